@@ -1,0 +1,100 @@
+#include "app/shell/appmain.h"
+
+#include "account/luregisterloginmanager.h"
+#include "app/shell/decodetool.h"
+#include "app/state/decodeoperator.h"
+#include "app/state/version.h"
+#include "platform/crashdump.h"
+#include "platform/qtsingleapplication.h"
+#include "platform/shellexecute.h"
+#include "src/lumaretresources.h"
+#include "transcode/core/vipsinit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QtDebug>
+
+QString joinedStyleSheet()
+{
+    const QDir folder(QStringLiteral(":/src/qss"));
+    const QStringList names = folder.entryList(QStringList() << QStringLiteral("*.qss"));
+    QString sheet;
+    for (const QString &name : names) {
+        QFile file(QStringLiteral(":/src/qss/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        sheet += QString::fromUtf8(file.readAll());
+    }
+    return sheet;
+}
+
+bool installTranslation(QTranslator &translator)
+{
+    if (DecodeOperator::instance()->language() != 1)
+        return false;
+    if (!translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
+bool startPendingUpdate()
+{
+    LuRegisterLoginManager *account = LuRegisterLoginManager::instance();
+    bool pending = account->checkForUpdate();
+    if (!pending)
+        pending = account->hasPendingUpdateDownload();
+    if (!pending)
+        return false;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    shellExecute(QStringLiteral("runas"), appDir + QStringLiteral("/LuUpdaterPro.exe"), QString(), appDir, 1);
+    return true;
+}
+
+static void installCrashReport()
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString folder = home + QStringLiteral("/LumaretAssist");
+    QDir().mkdir(folder);
+    const QString base = folder + QStringLiteral("/LumaretAssist_") + QStringLiteral(LUMARET_VERSION);
+    CrashDumpHandler::instance()->install(base.toStdWString(), 2);
+}
+
+int runStartup()
+{
+    lumaretInitResources();
+
+    QTranslator translator;
+    DecodeOperator::instance();
+    installTranslation(translator);
+
+    qApp->setStyleSheet(joinedStyleSheet());
+
+    installCrashReport();
+
+    startPendingUpdate();
+
+    if (!DecodeOperator::instance()->loginGate())
+        return 0;
+
+    DecodeTool window(nullptr);
+    window.show();
+    LuRegisterLoginManager::instance()->loadUsageStatistics();
+
+    return QApplication::exec();
+}
+
+int appMain(int &argc, char **argv)
+{
+    QtSingleApplication app(argc, argv, true);
+    if (app.isRunning()) {
+        qWarning().noquote() << QCoreApplication::applicationName() << "is allready running";
+        return 0;
+    }
+    if (!lumaretInitVips(argv[0]))
+        qWarning() << "libvips could not be initialised";
+    return runStartup();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QSettings;
+class DecdeThreadPool;
+class AdvertisingThread;
+struct DecodeBatchData;
+
+// The application-wide state object: names the application for Qt, owns the
+// settings store, the transcode pool and the advertisement thread, keeps the
+// login state and the points-platform credentials of this run, and stores the
+// account records. Used from the GUI thread only.
+class DecodeOperator : public QObject
+{
+    Q_OBJECT
+public:
+    static DecodeOperator *instance();
+
+    // Public on purpose: pages use the pool's signals and keep their own keys.
+    DecdeThreadPool *pool = nullptr;
+    QSettings *settings = nullptr;
+
+    void startDecode(DecodeBatchData batch);
+    void stopDecode();
+    AdvertisingThread *advertisingThread() const;
+
+    // USB-storage write protection (machine registry value "WriteProtect").
+    bool isUDiskWritable() const;
+    long setUDiskWritable(bool writable);
+
+    QString skinQssFilePath();
+    void setSkinQssFilePath(const QString &path);
+
+    // Start-up login gate: silent re-login with the saved account, else the
+    // login dialog. Defined with the start-up code, above the account pages.
+    bool loginGate();
+
+    bool loadLoginAccount(QString &account, QString &password) const;
+    // Returns false (and stores nothing) when the password would not come back
+    // exactly from its stored form.
+    bool saveLoginAccount(const QString &account, const QString &password);
+
+    QJsonObject accounter() const;
+    void setAccounter(const QJsonObject &profile);
+    QJsonArray accountInfos() const;
+    void addAccountInfo(const QString &number, const QString &name);
+    QJsonArray maUsers() const;
+    void addMaUser(const QString &user, const QString &password);
+
+    QString devParas1() const;
+    QString devParas2() const;
+    void setDevParas1(const QString &text);
+    void setDevParas2(const QString &text);
+
+    bool isLogin() const { return m_isLogin; }
+    bool loginState() const { return m_loginState; }
+    void setLoginState(bool login);
+
+    QString userId() const { return m_userId; }
+    QString token() const { return m_token; }
+    void setUserIdAndToken(const QString &userId, const QString &token);
+
+    int language() const { return m_language; }
+    void setLanguage(int value);
+    bool isChinese() const { return m_language == 0; }
+    static QString languageCode(int value);
+    static bool isEnglishCode(const QString &code);
+
+    // The reversible scrambling of the saved login and of console passwords.
+    static QString scrambleText(const QString &text, char key);
+    static QString scrambleLatin1(const QString &text, QChar key);
+    // The key bytes, read from the settings ("LoginAccountKey",
+    // "MAUsersKey"; one character each) with built-in defaults.
+    char loginKey() const;
+    QChar maUserKey() const;
+
+    // Base URLs of the maker's servers, from the settings ("accountServerUrl",
+    // "pointsServerUrl", "contentServerUrl"), with unresolvable defaults.
+    QString accountServerUrl() const;
+    QString pointsServerUrl() const;
+    QString contentServerUrl() const;
+
+    // For tests: forget the instance so the next instance() builds a fresh
+    // object on the current settings store. The old object is leaked on purpose
+    // (threads it owns may still run).
+    static void resetInstanceForTest();
+
+signals:
+    void skinChangedSingal(QString strQssFilePath);
+    void sigIsLogin(bool login);
+    void sigTokenChanged(QString userId, QString token);
+
+private:
+    DecodeOperator();
+    void writeDefaults();
+
+    AdvertisingThread *m_advertisingThread = nullptr;
+    bool m_loginState = false;
+    bool m_isLogin = false;
+    QString m_userId;
+    QString m_token;
+    int m_language = -1;
+};
+
+QString utf8ToString(const QByteArray &bytes);
+QByteArray stringToUtf8(const QString &text);

@@ -1,0 +1,9 @@
+#include "calculators/powercordcalculationwidget.h"
+
+#include "app/widgets/placeholderpage.h"
+
+PowerCordCalculationWidget::PowerCordCalculationWidget(QWidget *parent)
+    : QFrame(parent)
+{
+    fillPlaceholderPage(this);
+}

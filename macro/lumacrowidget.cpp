@@ -1,0 +1,9 @@
+#include "macro/lumacrowidget.h"
+
+#include "app/widgets/placeholderpage.h"
+
+LuMacroWidget::LuMacroWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    fillPlaceholderPage(this);
+}

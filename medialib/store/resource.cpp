@@ -1,0 +1,216 @@
+#include "medialib/store/resource.h"
+
+#include "medialib/store/globalsignalmanager.h"
+#include "medialib/store/icommon.h"
+#include "medialib/store/medialibtypes.h"
+#include "medialib/store/setting.h"
+#include "medialib/store/sqlitecommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUuid>
+
+namespace {
+
+const char *const kTable = "resourceMananger";
+
+bool inList(const QString &suffix, std::initializer_list<const char *> list)
+{
+    for (const char *entry : list) {
+        if (suffix.compare(QLatin1String(entry), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Resource::Resource() = default;
+
+Resource::Resource(const QString &path)
+    : m_path(path), m_id(QUuid::createUuid().toString())
+{
+    m_name = QFileInfo(path).fileName();
+    ICommon::getFileFeatureCode(path, m_featureCode);
+    refresh();
+}
+
+QString Resource::id() const
+{
+    return m_id;
+}
+
+bool Resource::isAvailable() const
+{
+    return m_available;
+}
+
+void Resource::refresh()
+{
+    // Availability would need the feature code to be taken again and to
+    // match; the code routine never reports success, so the resource can
+    // never become available and the file is not opened for it.
+    m_available = false;
+    m_type = typeFromSuffix(m_path);
+}
+
+QString Resource::featureCode() const
+{
+    return m_featureCode;
+}
+
+QString Resource::name() const
+{
+    return m_name;
+}
+
+void Resource::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    QString error;
+    if (!SqliteCommand::instance()->updateValue(QLatin1String(kTable), QStringLiteral("resourceId"),
+                                                m_id, QStringLiteral("resourceName"), name, error))
+        return;
+    m_name = name;
+    emit GlobalSignalManager::instance()->resourceNameChanged(snapshot(), name);
+}
+
+void Resource::setDelete(bool isDelete)
+{
+    if (isDelete == m_isDelete)
+        return;
+    QString error;
+    if (!SqliteCommand::instance()->updateValue(QLatin1String(kTable), QStringLiteral("resourceId"),
+                                                m_id, QStringLiteral("isDelete"), isDelete, error))
+        return;
+    m_isDelete = isDelete;
+    emit GlobalSignalManager::instance()->resourceDeleteStateChanged(snapshot(), isDelete);
+}
+
+bool Resource::isDelete() const
+{
+    return m_isDelete;
+}
+
+int Resource::type() const
+{
+    return m_type;
+}
+
+QString Resource::path() const
+{
+    return m_path;
+}
+
+QPixmap Resource::thumbnail() const
+{
+    const QString file = thumbnailPath();
+    if (!QFileInfo::exists(file))
+        return QPixmap();
+    // Read the file itself each time: a thumbnail written again under the
+    // same name must not come from the pixmap cache.
+    return QPixmap::fromImage(QImage(file));
+}
+
+QString Resource::thumbnailPath() const
+{
+    return thumbnailPathFor(m_path, Setting::instance()->resourceThumbnailFolder());
+}
+
+QString Resource::thumbnailPathFor(const QString &path, const QString &thumbnailFolder)
+{
+    const QString separator = QString(QDir::separator());
+    const QFileInfo info(path);
+    QString flat = ICommon::normalizePath(info.absolutePath() + separator + info.baseName()
+                                          + QStringLiteral("thumbnail.png"));
+    flat.remove(QLatin1Char(':'));
+    flat.replace(separator, QStringLiteral("_"));
+    if (!flat.isEmpty() && !flat.startsWith(separator))
+        flat.prepend(separator);
+    return ICommon::normalizePath(thumbnailFolder + separator + flat);
+}
+
+QSize Resource::resolution() const
+{
+    return m_resolution;
+}
+
+qint64 Resource::fileSize() const
+{
+    return QFile(m_path).size();
+}
+
+QDateTime Resource::addDate() const
+{
+    return m_addDate;
+}
+
+QString Resource::suffix() const
+{
+    return QFileInfo(m_path).suffix();
+}
+
+void Resource::fromMap(const QVariantMap &map)
+{
+    if (!map.contains(QStringLiteral("resourceId")))
+        return;
+    m_id = map.value(QStringLiteral("resourceId")).toString();
+    m_path = map.value(QStringLiteral("resourcePath")).toString();
+    m_name = map.value(QStringLiteral("resourceName")).toString();
+    m_featureCode = map.value(QStringLiteral("resouceFeatureCode")).toString();
+    m_addDate = map.value(QStringLiteral("resourceAddDate")).toDateTime();
+    m_resolution = QSize(map.value(QStringLiteral("resourceResolutionWidth")).toInt(),
+                         map.value(QStringLiteral("resourceResolutionHeight")).toInt());
+    m_isDelete = map.value(QStringLiteral("isDelete")).toBool();
+    refresh();
+}
+
+QVariantMap Resource::toMap() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("resourceId"), id());
+    map.insert(QStringLiteral("resourcePath"), path());
+    map.insert(QStringLiteral("resourceName"), name());
+    map.insert(QStringLiteral("resouceFeatureCode"), featureCode());
+    map.insert(QStringLiteral("resourceAddDate"), addDate());
+    map.insert(QStringLiteral("resourceSize"), static_cast<qulonglong>(qMax<qint64>(0, fileSize())));
+    map.insert(QStringLiteral("resourceResolutionWidth"), resolution().width());
+    map.insert(QStringLiteral("resourceResolutionHeight"), resolution().height());
+    map.insert(QStringLiteral("isDelete"), m_isDelete);
+    return map;
+}
+
+IResourcePtr Resource::snapshot() const
+{
+    Resource *copy = new Resource;
+    copy->fromMap(toMap());
+    return IResourcePtr(copy);
+}
+
+int Resource::typeFromSuffix(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return ResourceTypeDirectory;
+    const QString suffix = info.suffix();
+    if (inList(suffix, {"avi", "wmv", "rmvb", "rm", "mp4", "mid", "3gp", "mpg", "mkv", "mov",
+                        "mpeg", "m2v", "ts", "mts", "m2t", "m2ts", "flv", "f4v", "m4v", "dat",
+                        "vob", "webm"}))
+        return ResourceTypeVideo;
+    if (inList(suffix, {"bmp", "jpg", "jpeg", "png", "ico", "cur", "tiff", "tif", "tga"}))
+        return ResourceTypeImage;
+    if (inList(suffix, {"mp3", "wav", "wma", "ape", "aac", "amr", "ogg", "m4a", "flac"}))
+        return ResourceTypeAudio;
+    if (inList(suffix, {"pptx", "ppt"}))
+        return ResourceTypePpt;
+    if (inList(suffix, {"pdf"}))
+        return ResourceTypePdf;
+    if (inList(suffix, {"xlsx", "xls", "csv"}))
+        return ResourceTypeExcel;
+    if (inList(suffix, {"doc", "docx"}))
+        return ResourceTypeWord;
+    return ResourceTypeUnknown;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "medialib/store/iresource.h"
+
+#include <QVariantMap>
+
+class Resource : public IResource
+{
+    Q_OBJECT
+public:
+    // An empty resource, filled by fromMap for rows read back.
+    Resource();
+    // A new resource for the file at path (nothing is stored).
+    explicit Resource(const QString &path);
+
+    QString id() const override;
+    bool isAvailable() const override;
+    void refresh() override;
+    QString featureCode() const override;
+    QString name() const override;
+    void setName(const QString &name) override;
+    void setDelete(bool isDelete) override;
+    bool isDelete() const override;
+    int type() const override;
+    QString path() const override;
+    QPixmap thumbnail() const override;
+    QString thumbnailPath() const override;
+    QSize resolution() const override;
+    qint64 fileSize() const override;
+    QDateTime addDate() const override;
+    QString suffix() const override;
+
+    void fromMap(const QVariantMap &map);
+    QVariantMap toMap() const;
+    IResourcePtr snapshot() const;
+
+    static int typeFromSuffix(const QString &path);
+
+    // The thumbnail file of the media file at path inside thumbnailFolder.
+    // Files of one folder whose names agree up to the first dot map to the
+    // same file, and so can paths that differ only in separators and '_'.
+    static QString thumbnailPathFor(const QString &path, const QString &thumbnailFolder);
+
+private:
+    bool m_available = false;
+    QString m_name;
+    QString m_featureCode;
+    QString m_path;
+    int m_type = 0;
+    QString m_id;
+    QDateTime m_addDate;
+    QSize m_resolution;
+    bool m_isDelete = false;
+};

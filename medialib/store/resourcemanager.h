@@ -1,0 +1,50 @@
+#pragma once
+
+#include "medialib/store/iresourcemanager.h"
+#include "medialib/store/sqlcolumn.h"
+
+#include <QList>
+#include <QVariantMap>
+
+class ResourceManager : public IResourceManager
+{
+    Q_OBJECT
+public:
+    ResourceManager();
+
+    IResourcePtrList addResources(const QStringList &paths, QString &error) override;
+    bool removeResources(const QStringList &paths, QString &error) override;
+    bool moveResourcesToDustbin(const QStringList &paths, QString &error) override;
+    bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) override;
+    int resourceCount() override;
+    IResourcePtrList allResources() override;
+    IResourcePtr resourceByPath(const QString &path) override;
+    IResourcePtr resourceAt(int row) override;
+    IResourcePtr resourceById(const QString &resourceId) override;
+    IResourcePtrList resourcesNameContains(const QString &text, QString &error) override;
+    IResourcePtrList resourcesNameStartsWith(const QString &text, QString &error) override;
+    bool createTableIfMissing(QString &error) override;
+    bool addMissingColumns(QString &error) override;
+
+    // One path of an import (the path is normalised already); null when the
+    // path is dropped.
+    IResourcePtr addResource(const QString &path, QString &error);
+    // Deletes the row of a stored path and its thumbnail file when no other
+    // stored resource uses that file; null when the path is not stored or the
+    // delete fails. Announces nothing.
+    IResourcePtr removeResource(const QString &path, QString &error);
+
+    QString tableName() const;
+    QList<SqlColumn> columns() const;
+
+    // A resource built from a row (an empty row gives an empty resource).
+    static IResourcePtr resourceFromRow(const QVariantMap &row);
+
+private:
+    bool thumbnailStillUsed(const QString &thumbnailPath, const QString &removedPath);
+    IResourcePtrList resourcesFromRows(const QList<QVariantMap> &rows);
+    bool setDeleteFlags(const QStringList &paths, bool isDelete, IResourcePtrList &found);
+
+    QString m_table;
+    QList<SqlColumn> m_columns;
+};

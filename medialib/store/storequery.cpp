@@ -1,0 +1,86 @@
+#include "medialib/store/storequery.h"
+
+#include "medialib/store/icommon.h"
+#include "medialib/store/sqlitecommand.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+ushort foldAscii(ushort c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<ushort>(c + ('a' - 'A')) : c;
+}
+
+bool equalAt(const QString &value, int offset, const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (foldAscii(value.at(offset + i).unicode()) != foldAscii(text.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace StoreQuery {
+
+bool selectRows(const QString &statement, const QVariantList &values, QList<QVariantMap> &rows,
+                QString &error)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        rows.append(SqliteCommand::recordToMap(query));
+    return true;
+}
+
+QString containsPattern(const QString &text)
+{
+    return QStringLiteral("%") + ICommon::escapeLikePattern(text) + QStringLiteral("%");
+}
+
+QString startsWithPattern(const QString &text)
+{
+    return ICommon::escapeLikePattern(text) + QStringLiteral("%");
+}
+
+bool likeMatches(const QString &value, const QString &text, bool startsWith)
+{
+    if (text.size() > value.size())
+        return false;
+    if (startsWith)
+        return equalAt(value, 0, text);
+    for (int offset = 0; offset + text.size() <= value.size(); ++offset) {
+        if (equalAt(value, offset, text))
+            return true;
+    }
+    return false;
+}
+
+QList<QVariantMap> filterLike(const QList<QVariantMap> &rows, const QString &column,
+                              const QString &text, bool startsWith)
+{
+    // Without a NUL character the database has matched the whole pattern.
+    if (!text.contains(QChar(0)))
+        return rows;
+    QList<QVariantMap> kept;
+    for (const QVariantMap &row : rows) {
+        if (likeMatches(row.value(column).toString(), text, startsWith))
+            kept.append(row);
+    }
+    return kept;
+}
+
+} // namespace StoreQuery

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+// Helpers for the SELECT statements the managers make themselves. Values are
+// always bound, never pasted into the statement.
+namespace StoreQuery {
+
+// Runs statement with values bound in order and gives every row as a map
+// from column name to value. On failure error gets the driver's text and the
+// result is false.
+bool selectRows(const QString &statement, const QVariantList &values, QList<QVariantMap> &rows,
+                QString &error);
+
+// The bound LIKE patterns (escape character "/") for "contains text" and
+// "begins with text".
+QString containsPattern(const QString &text);
+QString startsWithPattern(const QString &text);
+
+// Whether value matches text the way the LIKE patterns above mean it: every
+// character literally, ASCII letters regardless of case. The database cuts a
+// pattern at an embedded NUL character; checking the rows again keeps such
+// texts literal too.
+bool likeMatches(const QString &value, const QString &text, bool startsWith);
+
+// Keeps the rows whose column matches text (see likeMatches).
+QList<QVariantMap> filterLike(const QList<QVariantMap> &rows, const QString &column,
+                              const QString &text, bool startsWith);
+
+} // namespace StoreQuery

@@ -1,0 +1,9 @@
+#include "midi/luloopmidi.h"
+
+#include "app/widgets/placeholderpage.h"
+
+LuLoopMidi::LuLoopMidi(QWidget *parent)
+    : QWidget(parent)
+{
+    fillPlaceholderPage(this);
+}

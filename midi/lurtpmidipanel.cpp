@@ -1,0 +1,9 @@
+#include "midi/lurtpmidipanel.h"
+
+#include "app/widgets/placeholderpage.h"
+
+LuRtpMidiPanel::LuRtpMidiPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    fillPlaceholderPage(this);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QWidget>
+
+// Page of its own subsystem; until that subsystem is delivered the page shows
+// a notice only.
+class LuRtpMidiPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LuRtpMidiPanel(QWidget *parent = nullptr);
+};

@@ -1,0 +1,336 @@
+// Run context, log dispatching and the engine entry points.
+#include "modules/libtranscode/engine.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sys/resource.h>
+
+using namespace lumaret_transcode;
+
+namespace {
+
+thread_local TranscodeContext *tl_current = nullptr;
+std::once_flag g_log_once;
+// Runs in progress, so that a message from a codec worker thread can be
+// routed to the run whose codec context logged it.
+std::mutex g_runs_lock;
+std::set<TranscodeContext *> g_runs;
+std::once_flag g_register_once;
+
+void emit_line(TranscodeContext *ctx, int level, const char *line)
+{
+    if (ctx && ctx->log_sink) {
+        ctx->log_sink(ctx->log_opaque, level, line);
+        return;
+    }
+    fputs(line, stderr);
+}
+
+// One process-wide callback; each message goes to the run of the calling
+// thread, filtered by that run's own level. Messages from threads that run
+// no engine run (codec worker threads) keep the library's default level.
+void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl);
+
+void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
+{
+    TranscodeContext *ctx = tl_current;
+    if (!ctx && avcl) {
+        const AVClass *cls = *(const AVClass **)avcl;
+        if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
+            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
+            std::lock_guard<std::mutex> g(g_runs_lock);
+            if (owner && g_runs.count(owner)) {
+                dispatch_to(owner, avcl, level, fmt, vl);
+                return;
+            }
+        }
+    }
+    dispatch_to(ctx, avcl, level, fmt, vl);
+}
+
+void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl)
+{
+    RunState *rs = ctx ? ctx->state : nullptr;
+    int max_level = rs ? rs->log_level : AV_LOG_INFO;
+    if (rs && rs->silenced)
+        return;
+    if ((level & 0xff) > max_level)
+        return;
+    std::unique_lock<std::mutex> guard;
+    if (rs)
+        guard = std::unique_lock<std::mutex>(rs->log_lock);
+    char line[1024];
+    int local_prefix = 1;
+    int *print_prefix = rs ? &rs->print_prefix : &local_prefix;
+    av_log_format_line2(avcl, level, fmt, vl, line, sizeof(line), print_prefix);
+    if (rs && (rs->log_flags & AV_LOG_SKIP_REPEATED) && *print_prefix && line[0] && rs->last_line == line) {
+        rs->repeat_count++;
+        return;
+    }
+    if (rs && rs->repeat_count > 0) {
+        char rep[64];
+        snprintf(rep, sizeof(rep), "    Last message repeated %d times\n", rs->repeat_count);
+        emit_line(ctx, level, rep);
+        rs->repeat_count = 0;
+    }
+    if (rs)
+        rs->last_line = line;
+    emit_line(ctx, level, line);
+}
+
+} // namespace
+
+namespace lumaret_transcode {
+
+void install_log_dispatcher()
+{
+    std::call_once(g_log_once, [] { av_log_set_callback(dispatch_log); });
+}
+
+CurrentRun::CurrentRun(TranscodeContext *ctx) : previous(tl_current) { tl_current = ctx; }
+CurrentRun::~CurrentRun() { tl_current = previous; }
+
+TranscodeContext *current_run() { return tl_current; }
+
+void fatal(TranscodeContext *ctx, const char *fmt, ...)
+{
+    va_list vl;
+    va_start(vl, fmt);
+    av_vlog(nullptr, AV_LOG_FATAL, fmt, vl);
+    va_end(vl);
+    fatal_quiet(ctx);
+}
+
+void fatal_quiet(TranscodeContext *)
+{
+    throw FatalStop{1};
+}
+
+std::string error_text(int err)
+{
+    char buf[128];
+    if (av_strerror(err, buf, sizeof(buf)) < 0)
+        snprintf(buf, sizeof(buf), "%s", strerror(AVUNERROR(err)));
+    return buf;
+}
+
+void log_open_error(const char *name, int err)
+{
+    av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", name, error_text(err).c_str());
+}
+
+} // namespace lumaret_transcode
+
+int32_t transcode_context_init(TranscodeContext *ctx)
+{
+    if (!ctx)
+        return -1;
+    TranscodeLogSink sink = ctx->log_sink;
+    void *opaque = ctx->log_opaque;
+    ctx->vstats_file = nullptr;
+    ctx->run_as_daemon = 0;
+    ctx->nb_frames_dup = 0;
+    ctx->dup_warning = 1000;
+    ctx->nb_frames_drop = 0;
+    ctx->decode_error_stat[0] = ctx->decode_error_stat[1] = 0;
+    ctx->want_sdp = 1;
+    ctx->current_time[0] = ctx->current_time[1] = ctx->current_time[2] = 0;
+    ctx->progress_avio = nullptr;
+    ctx->subtitle_out = nullptr;
+    ctx->input_streams = nullptr;
+    ctx->nb_input_streams = 0;
+    ctx->input_files = nullptr;
+    ctx->nb_input_files = 0;
+    ctx->output_streams = nullptr;
+    ctx->nb_output_streams = 0;
+    ctx->output_files = nullptr;
+    ctx->nb_output_files = 0;
+    ctx->filtergraphs = nullptr;
+    ctx->nb_filtergraphs = 0;
+    ctx->progress_seconds.store(0);
+    ctx->received_sigterm.store(0);
+    ctx->transcode_init_done = 0;
+    ctx->ffmpeg_exited = 0;
+    ctx->main_return_code = 0;
+    ctx->sws_dict = ctx->swr_opts = ctx->format_opts = ctx->codec_opts = ctx->resample_opts = nullptr;
+    ctx->report_file = nullptr;
+    ctx->report_file_level = AV_LOG_DEBUG;
+    ctx->hide_banner = 0;
+    ctx->warned_cfg = 0;
+    ctx->opts = nullptr;
+    ctx->state = nullptr;
+    ctx->log_sink = sink;
+    ctx->log_opaque = opaque;
+    return 0;
+}
+
+int32_t transcode_progress(TranscodeContext *ctx)
+{
+    return ctx ? ctx->progress_seconds.load(std::memory_order_relaxed) : 0;
+}
+
+void transcode_cancel(TranscodeContext *ctx)
+{
+    if (ctx)
+        ctx->received_sigterm.store(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+void get_benchmark_time_stamps(int64_t t[3])
+{
+    t[0] = av_gettime_relative();
+    struct rusage ru;
+    if (getrusage(RUSAGE_SELF, &ru) == 0) {
+        t[1] = ru.ru_utime.tv_sec * 1000000LL + ru.ru_utime.tv_usec;
+        t[2] = ru.ru_stime.tv_sec * 1000000LL + ru.ru_stime.tv_usec;
+    } else {
+        t[1] = t[2] = 0;
+    }
+}
+
+void print_banner(TranscodeContext *ctx)
+{
+    if (ctx->hide_banner)
+        return;
+    av_log(nullptr, AV_LOG_INFO, "ffmpeg version %s Copyright (c) 2000-2022 the FFmpeg developers\n",
+           av_version_info());
+    av_log(nullptr, AV_LOG_INFO, "  configuration: %s\n", avformat_configuration());
+    struct Lib {
+        const char *name;
+        unsigned v;
+    } libs[] = {
+        {"libavutil", avutil_version()},       {"libavcodec", avcodec_version()},
+        {"libavformat", avformat_version()},   {"libavdevice", avdevice_version()},
+        {"libavfilter", avfilter_version()},   {"libswscale", swscale_version()},
+        {"libswresample", swresample_version()},
+    };
+    for (const Lib &l : libs)
+        av_log(nullptr, AV_LOG_INFO, "  %-14s %2u.%3u.%3u\n", l.name, l.v >> 16, (l.v >> 8) & 0xff, l.v & 0xff);
+}
+
+// Log level and banner options are read before anything else.
+void prescan(TranscodeContext *ctx, int argc, char **argv)
+{
+    if (!check_option_table(ctx))
+        throw FatalStop{1};
+    int idx = find_argument(argc, argv, "loglevel");
+    if (!idx)
+        idx = find_argument(argc, argv, "v");
+    if (idx && idx + 1 < argc)
+        set_log_level_text(ctx, argv[idx + 1]);
+    if (find_argument(argc, argv, "hide_banner"))
+        ctx->hide_banner = 1;
+}
+
+void print_usage()
+{
+    av_log(nullptr, AV_LOG_INFO, "Hyper fast Audio and Video encoder\n");
+    av_log(nullptr, AV_LOG_INFO,
+           "usage: %s [options] [[infile options] -i infile]... {[outfile options] outfile}...\n", "ffmpeg");
+    av_log(nullptr, AV_LOG_INFO, "\n");
+}
+
+} // namespace
+
+int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
+{
+    if (!ctx)
+        return -1;
+    transcode_context_init(ctx);
+
+    install_log_dispatcher();
+    std::call_once(g_register_once, [] {
+        avdevice_register_all();
+        avformat_network_init();
+    });
+
+    RunOptions opts;
+    RunState state;
+    ctx->opts = &opts;
+    ctx->state = &state;
+    CurrentRun current(ctx);
+    {
+        std::lock_guard<std::mutex> g(g_runs_lock);
+        g_runs.insert(ctx);
+    }
+
+    // Work on a copy of the vector: "-d" drops an element.
+    std::vector<char *> args(argv, argv + (argc > 0 ? argc : 0));
+    args.push_back(nullptr);
+    int nargs = argc > 0 ? argc : 0;
+
+    int ret = 0;
+    bool cleaned = false;
+    try {
+        prescan(ctx, nargs, args.data());
+        if (nargs > 1 && !strcmp(args[1], "-d")) {
+            ctx->run_as_daemon = 1;
+            state.silenced = true;
+            args.erase(args.begin() + 1);
+            nargs--;
+        }
+        print_banner(ctx);
+        ret = transcode_parse_and_open(ctx, nargs, args.data());
+        if (ret < 0)
+            throw FatalStop{1};
+        if (ctx->nb_output_files <= 0 && ctx->nb_input_files == 0) {
+            print_usage();
+            av_log(nullptr, AV_LOG_WARNING, "Use -h to get full help or, even better, run 'man %s'\n", "ffmpeg");
+            throw FatalStop{1};
+        }
+        if (ctx->nb_output_files <= 0) {
+            av_log(nullptr, AV_LOG_FATAL, "At least one output file must be specified\n");
+            throw FatalStop{1};
+        }
+        for (int i = 0; i < ctx->nb_output_files; i++) {
+            if (strcmp(ctx->output_files[i]->ctx->oformat->name, "rtp"))
+                ctx->want_sdp = 0;
+        }
+        get_benchmark_time_stamps(ctx->current_time);
+        if (transcode_run(ctx) < 0)
+            throw FatalStop{1};
+        if (opts.benchmark) {
+            int64_t t[3];
+            get_benchmark_time_stamps(t);
+            av_log(nullptr, AV_LOG_INFO, "bench: utime=%0.3fs stime=%0.3fs rtime=%0.3fs\n",
+                   (t[1] - ctx->current_time[1]) / 1000000.0, (t[2] - ctx->current_time[2]) / 1000000.0,
+                   (t[0] - ctx->current_time[0]) / 1000000.0);
+        }
+        av_log(nullptr, AV_LOG_DEBUG, "%" PRIu64 " frames successfully decoded, %" PRIu64 " decoding errors\n",
+               ctx->decode_error_stat[0], ctx->decode_error_stat[1]);
+        float total = (float)(ctx->decode_error_stat[0] + ctx->decode_error_stat[1]);
+        if ((float)ctx->decode_error_stat[1] > total * opts.max_error_rate) {
+            ret = 69;
+        } else {
+            ret = ctx->received_sigterm.load() ? 255 : ctx->main_return_code;
+        }
+        cleaned = true;
+        ffmpeg_cleanup(ctx, ret);
+    } catch (const EndsRun &e) {
+        ret = e.status;
+    } catch (const FatalStop &e) {
+        ret = e.status;
+        // An open or read cut short by a stop request ends as a stopped run.
+        if (ctx->received_sigterm.load())
+            ret = 255;
+    } catch (const std::bad_alloc &) {
+        av_log(nullptr, AV_LOG_FATAL, "%s\n", error_text(AVERROR(ENOMEM)).c_str());
+        ret = 1;
+    }
+    if (!cleaned) {
+        try {
+            ffmpeg_cleanup(ctx, ret);
+        } catch (...) {
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(g_runs_lock);
+        g_runs.erase(ctx);
+    }
+    ctx->opts = nullptr;
+    ctx->state = nullptr;
+    return ret;
+}

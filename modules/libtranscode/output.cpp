@@ -1,0 +1,776 @@
+// Opening output files, choosing their streams and setting up output streams.
+#include "modules/libtranscode/engine.h"
+
+#include <cstring>
+
+namespace lumaret_transcode {
+
+namespace {
+
+bool stream_has_frames(AVStream *st)
+{
+    return (st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) || st->nb_frames > 0;
+}
+
+int select_encoder(TranscodeContext *ctx, FileOptions *o, AVFormatContext *s, OutputStream *ost)
+{
+    enum AVMediaType type = ost->st->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE) {
+        const ScopedValue *v = match_per_stream(ctx, o->codec_names, s, ost->st);
+        if (!v) {
+            ost->st->codecpar->codec_id = av_guess_codec(s->oformat, nullptr, s->url, nullptr, type);
+            ost->enc = avcodec_find_encoder(ost->st->codecpar->codec_id);
+            if (!ost->enc) {
+                av_log(nullptr, AV_LOG_FATAL,
+                       "Automatic encoder selection failed for output stream #%d:%d. Default encoder for format %s "
+                       "(codec %s) is probably disabled. Please choose an encoder manually.\n",
+                       ost->file_index, ost->index, s->oformat->name, avcodec_get_name(ost->st->codecpar->codec_id));
+                return AVERROR_ENCODER_NOT_FOUND;
+            }
+        } else if (v->str == "copy") {
+            ost->stream_copy = 1;
+        } else {
+            ost->enc = find_codec_by_name(ctx, v->str.c_str(), type, 1);
+            ost->st->codecpar->codec_id = ost->enc->id;
+        }
+        ost->encoding_needed = !ost->stream_copy;
+    } else {
+        ost->stream_copy = 1;
+        ost->encoding_needed = 0;
+    }
+    return 0;
+}
+
+const char *filter_text_for(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost)
+{
+    (void)ctx;
+    if (!ost->filters_script.empty() && !ost->filters.empty()) {
+        av_log(nullptr, AV_LOG_ERROR, "Both -filter and -filter_script set for output stream #%d:%d.\n",
+               ctx->nb_output_files, ost->st->index);
+        fatal_quiet(ctx);
+    }
+    (void)o;
+    (void)oc;
+    if (!ost->filters_script.empty()) {
+        av_log(nullptr, AV_LOG_ERROR, "Filter scripts are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    if (!ost->filters.empty())
+        return ost->filters.c_str();
+    return ost->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? "null" : "anull";
+}
+
+OutputStream *create_output_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, AVMediaType type,
+                                   int source_index)
+{
+    AVStream *st = avformat_new_stream(oc, nullptr);
+    if (!st)
+        fatal(ctx, "Could not alloc stream.\n");
+    int idx = oc->nb_streams - 1;
+    if (idx < (int)o->streamid_map.size())
+        st->id = o->streamid_map[idx];
+
+    grow_table(ctx, &ctx->output_streams, &ctx->nb_output_streams);
+    OutputStream *ost = new OutputStream();
+    ctx->output_streams[ctx->nb_output_streams - 1] = ost;
+    ost->file_index = ctx->nb_output_files - 1;
+    ost->index = idx;
+    ost->st = st;
+    ost->forced_kf_ref_pts = AV_NOPTS_VALUE;
+    st->codecpar->codec_type = type;
+    ost->muxing_queue = av_fifo_alloc2(8, sizeof(AVPacket *), AV_FIFO_FLAG_AUTO_GROW);
+    ost->pkt = av_packet_alloc();
+    if (!ost->muxing_queue || !ost->pkt)
+        fatal_quiet(ctx);
+
+    if (select_encoder(ctx, o, oc, ost) < 0)
+        fatal(ctx, "Error selecting an encoder for stream %d:%d\n", ost->file_index, ost->index);
+
+    ost->enc_ctx = avcodec_alloc_context3(ost->enc);
+    if (!ost->enc_ctx) {
+        av_log(nullptr, AV_LOG_ERROR, "Error allocating the encoding context.\n");
+        fatal_quiet(ctx);
+    }
+    ost->enc_ctx->codec_type = type;
+    ost->ref_par = avcodec_parameters_alloc();
+    if (!ost->ref_par) {
+        av_log(nullptr, AV_LOG_ERROR, "Error allocating the encoding parameters.\n");
+        fatal_quiet(ctx);
+    }
+    if (ost->enc) {
+        ost->encoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, ost->enc->id, oc, st, ost->enc);
+        if (match_per_stream(ctx, o->presets, oc, st)) {
+            av_log(nullptr, AV_LOG_FATAL, "Encoder presets are not supported by this engine yet.\n");
+            fatal_quiet(ctx);
+        }
+    } else {
+        ost->encoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, AV_CODEC_ID_NONE, oc, st, nullptr);
+    }
+    if (o->bitexact)
+        ost->enc_ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+
+    if (const ScopedValue *v = match_per_stream(ctx, o->time_bases, oc, st)) {
+        AVRational q;
+        if (av_parse_ratio(&q, v->str.c_str(), INT32_MAX, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)
+            fatal(ctx, "Invalid time base: %s\n", v->str.c_str());
+        st->time_base = q;
+    }
+    if (const ScopedValue *v = match_per_stream(ctx, o->enc_time_bases, oc, st)) {
+        AVRational q;
+        if (av_parse_ratio(&q, v->str.c_str(), INT32_MAX, 0, nullptr) < 0 || q.den <= 0)
+            fatal(ctx, "Invalid time base: %s\n", v->str.c_str());
+        ost->enc_timebase = q;
+    }
+    ost->max_frames = INT64_MAX;
+    if (const ScopedValue *v = match_per_stream(ctx, o->max_frames, oc, st))
+        ost->max_frames = v->i64;
+    for (const ScopedValue &v : o->max_frames) {
+        if (v.specifier.empty() && type != AVMEDIA_TYPE_VIDEO && !ctx->opts->warned_frames_unspecific) {
+            av_log(nullptr, AV_LOG_WARNING, "Applying unspecific -frames to non video streams, maybe you meant -vframes ?\n");
+            ctx->opts->warned_frames_unspecific = 1;
+            break;
+        }
+    }
+    ost->copy_prior_start = -1;
+    if (const ScopedValue *v = match_per_stream(ctx, o->copy_prior_start, oc, st))
+        ost->copy_prior_start = v->i;
+
+    if (const ScopedValue *v = match_per_stream(ctx, o->bitstream_filters, oc, st)) {
+        const char *bsfs = v->str.c_str();
+        while (bsfs && *bsfs) {
+            char *bsf = av_get_token(&bsfs, ",");
+            if (!bsf)
+                fatal_quiet(ctx);
+            std::string spec = bsf;
+            av_free(bsf);
+            std::string name = spec, args;
+            size_t eq = spec.find('=');
+            if (eq != std::string::npos) {
+                name = spec.substr(0, eq);
+                args = spec.substr(eq + 1);
+            }
+            const AVBitStreamFilter *filter = av_bsf_get_by_name(name.c_str());
+            if (!filter)
+                fatal(ctx, "Unknown bitstream filter %s\n", name.c_str());
+            AVBSFContext *bctx = nullptr;
+            if (av_bsf_alloc(filter, &bctx) < 0) {
+                av_log(nullptr, AV_LOG_ERROR, "Error allocating a bitstream filter context\n");
+                fatal_quiet(ctx);
+            }
+            ost->bsf_ctx.push_back(bctx);
+            if (!args.empty() && filter->priv_class) {
+                const AVOption *opt = av_opt_next(bctx->priv_data, nullptr);
+                const char *shorthand[2] = {opt ? opt->name : nullptr, nullptr};
+                if (av_opt_set_from_string(bctx->priv_data, args.c_str(), shorthand, "=", ":") < 0) {
+                    av_log(nullptr, AV_LOG_ERROR, "Error parsing options for bitstream filter %s\n", name.c_str());
+                    fatal_quiet(ctx);
+                }
+            }
+            if (*bsfs)
+                bsfs++;
+        }
+    }
+    if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, oc, st)) {
+        char *next;
+        uint32_t tag = (uint32_t)strtol(v->str.c_str(), &next, 0);
+        if (*next) {
+            char four[4] = {0, 0, 0, 0};
+            memcpy(four, v->str.c_str(), FFMIN(v->str.size(), (size_t)4));
+            tag = AV_RL32(four);
+        }
+        st->codecpar->codec_tag = tag;
+        ost->enc_ctx->codec_tag = tag;
+    }
+    if (const ScopedValue *v = match_per_stream(ctx, o->qscale, oc, st)) {
+        if (v->d >= 0) {
+            ost->enc_ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ost->enc_ctx->global_quality = (int)(FF_QP2LAMBDA * v->d);
+        }
+    }
+    if (const ScopedValue *v = match_per_stream(ctx, o->disposition, oc, st))
+        ost->disposition = v->str;
+    ost->max_muxing_queue_size = 128;
+    if (const ScopedValue *v = match_per_stream(ctx, o->max_muxing_queue_size, oc, st))
+        ost->max_muxing_queue_size = v->i;
+
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+        ost->enc_ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    av_dict_copy(&ost->sws_dict, o->g->sws_dict, 0);
+    av_dict_copy(&ost->swr_opts, o->g->swr_opts, 0);
+    if (ost->enc && av_get_exact_bits_per_sample(ost->enc->id) == 24)
+        av_dict_set(&ost->swr_opts, "output_sample_bits", "24", 0);
+
+    ost->source_index = source_index;
+    if (source_index >= 0) {
+        InputStream *ist = ctx->input_streams[source_index];
+        ost->sync_ist = ist;
+        ist->discard = 0;
+        ist->st->discard = (AVDiscard)ist->user_set_discard;
+    }
+    ost->last_mux_dts = AV_NOPTS_VALUE;
+    return ost;
+}
+
+void read_filter_options(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost, const char *vfaf)
+{
+    if (const ScopedValue *v = match_per_stream(ctx, o->filter_scripts, oc, ost->st))
+        ost->filters_script = v->str;
+    if (const ScopedValue *v = match_per_stream(ctx, o->filters, oc, ost->st)) {
+        ost->filters = v->str;
+        if (o->filters.size() > 1)
+            av_log(nullptr, AV_LOG_ERROR,
+                   "Only '-%s %s' read, ignoring remaining -%s options: Use ',' to separate filters\n", vfaf,
+                   v->str.c_str(), vfaf);
+    }
+}
+
+void check_streamcopy_filters(TranscodeContext *ctx, OutputStream *ost, AVMediaType type)
+{
+    if (!ost->filters_script.empty() || !ost->filters.empty()) {
+        av_log(nullptr, AV_LOG_ERROR,
+               "%s '%s' was defined for %s output stream %d:%d but codec copy was selected.\n"
+               "Filtering and streamcopy cannot be used together.\n",
+               ost->filters.empty() ? "Filtergraph script" : "Filtergraph",
+               ost->filters.empty() ? ost->filters_script.c_str() : ost->filters.c_str(),
+               av_get_media_type_string(type), ost->file_index, ost->index);
+        fatal_quiet(ctx);
+    }
+}
+
+OutputStream *new_video_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, int source_index)
+{
+    OutputStream *ost = create_output_stream(ctx, o, oc, AVMEDIA_TYPE_VIDEO, source_index);
+    AVStream *st = ost->st;
+    AVCodecContext *video_enc = ost->enc_ctx;
+    if (const ScopedValue *v = match_per_stream(ctx, o->frame_rates, oc, st)) {
+        if (av_parse_video_rate(&ost->frame_rate, v->str.c_str()) < 0)
+            fatal(ctx, "Invalid framerate value: %s\n", v->str.c_str());
+        if (ctx->opts->video_sync_method == 0)
+            av_log(nullptr, AV_LOG_ERROR, "Using -vsync 0 and -r can produce invalid output files\n");
+    }
+    if (const ScopedValue *v = match_per_stream(ctx, o->frame_aspect_ratios, oc, st)) {
+        AVRational q;
+        if (av_parse_ratio(&q, v->str.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)
+            fatal(ctx, "Invalid aspect ratio: %s\n", v->str.c_str());
+        ost->frame_aspect_ratio = q;
+    }
+    read_filter_options(ctx, o, oc, ost, "vf");
+    if (!ost->stream_copy) {
+        if (const ScopedValue *v = match_per_stream(ctx, o->frame_sizes, oc, st)) {
+            if (av_parse_video_size(&video_enc->width, &video_enc->height, v->str.c_str()) < 0)
+                fatal(ctx, "Invalid frame size: %s.\n", v->str.c_str());
+        }
+        video_enc->bits_per_raw_sample = ctx->opts->frame_bits_per_raw_sample;
+        if (const ScopedValue *v = match_per_stream(ctx, o->frame_pix_fmts, oc, st)) {
+            const char *name = v->str.c_str();
+            if (*name == '+') {
+                ost->keep_pix_fmt = 1;
+                name++;
+            }
+            if (*name) {
+                video_enc->pix_fmt = av_get_pix_fmt(name);
+                if (video_enc->pix_fmt == AV_PIX_FMT_NONE)
+                    fatal(ctx, "Unknown pixel format requested: %s.\n", name);
+            }
+        }
+        st->sample_aspect_ratio = video_enc->sample_aspect_ratio;
+        if (ctx->opts->intra_only)
+            video_enc->gop_size = 0;
+        if (ctx->opts->do_psnr)
+            video_enc->flags |= AV_CODEC_FLAG_PSNR;
+        if (const ScopedValue *v = match_per_stream(ctx, o->passes, oc, st)) {
+            if (v->i) {
+                av_log(nullptr, AV_LOG_FATAL, "Two-pass encoding is not supported by this engine yet.\n");
+                fatal_quiet(ctx);
+            }
+        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->forced_key_frames, oc, st))
+            ost->forced_keyframes = v->str;
+        if (const ScopedValue *v = match_per_stream(ctx, o->force_fps, oc, st))
+            ost->force_fps = v->i;
+        ost->top_field_first = -1;
+        if (const ScopedValue *v = match_per_stream(ctx, o->top_field_first, oc, st))
+            ost->top_field_first = v->i;
+        ost->avfilter = filter_text_for(ctx, o, oc, ost);
+    } else {
+        if (const ScopedValue *v = match_per_stream(ctx, o->copy_initial_nonkeyframes, oc, st))
+            ost->copy_initial_nonkeyframes = v->i;
+    }
+    if (ost->stream_copy)
+        check_streamcopy_filters(ctx, ost, AVMEDIA_TYPE_VIDEO);
+    return ost;
+}
+
+OutputStream *new_audio_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, int source_index)
+{
+    OutputStream *ost = create_output_stream(ctx, o, oc, AVMEDIA_TYPE_AUDIO, source_index);
+    AVStream *st = ost->st;
+    AVCodecContext *audio_enc = ost->enc_ctx;
+    read_filter_options(ctx, o, oc, ost, "af");
+    if (!ost->stream_copy) {
+        if (const ScopedValue *v = match_per_stream(ctx, o->audio_channels, oc, st)) {
+            av_channel_layout_uninit(&audio_enc->ch_layout);
+            audio_enc->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+            audio_enc->ch_layout.nb_channels = v->i;
+        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->sample_fmts, oc, st)) {
+            audio_enc->sample_fmt = av_get_sample_fmt(v->str.c_str());
+            if (audio_enc->sample_fmt == AV_SAMPLE_FMT_NONE)
+                fatal(ctx, "Invalid sample format '%s'\n", v->str.c_str());
+        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->audio_sample_rate, oc, st))
+            audio_enc->sample_rate = v->i;
+        if (const ScopedValue *v = match_per_stream(ctx, o->apad, oc, st))
+            ost->apad = v->str;
+        ost->avfilter = filter_text_for(ctx, o, oc, ost);
+        if (!o->audio_channel_maps.empty()) {
+            av_log(nullptr, AV_LOG_FATAL, "Channel maps are not supported by this engine yet.\n");
+            fatal_quiet(ctx);
+        }
+    }
+    if (ost->stream_copy)
+        check_streamcopy_filters(ctx, ost, AVMEDIA_TYPE_AUDIO);
+    return ost;
+}
+
+OutputStream *new_other_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, AVMediaType type,
+                               int source_index)
+{
+    OutputStream *ost = create_output_stream(ctx, o, oc, type, source_index);
+    if (type == AVMEDIA_TYPE_SUBTITLE) {
+        if (const ScopedValue *v = match_per_stream(ctx, o->copy_initial_nonkeyframes, oc, ost->st))
+            ost->copy_initial_nonkeyframes = v->i;
+        if (!ost->stream_copy) {
+            if (const ScopedValue *v = match_per_stream(ctx, o->frame_sizes, oc, ost->st)) {
+                if (av_parse_video_size(&ost->enc_ctx->width, &ost->enc_ctx->height, v->str.c_str()) < 0)
+                    fatal(ctx, "Invalid frame size: %s.\n", v->str.c_str());
+            }
+        }
+    } else if (!ost->stream_copy) {
+        fatal(ctx, "%s stream encoding not supported yet (only streamcopy)\n",
+              type == AVMEDIA_TYPE_DATA ? "Data" : "Unknown");
+    }
+    return ost;
+}
+
+void check_output_overwrite(TranscodeContext *ctx, const char *filename)
+{
+    RunOptions *ro = ctx->opts;
+    if (ro->y && ro->n) {
+        fprintf(stderr, "Error, both -y and -n supplied. Exiting.\n");
+        fatal_quiet(ctx);
+    }
+    const char *proto_name = avio_find_protocol_name(filename);
+    if (!ro->y && proto_name && !strcmp(proto_name, "file") && avio_check(filename, 0) == 0) {
+        // The engine never reads standard input: behave as if it were off.
+        fatal(ctx, "File '%s' already exists. Exiting.\n", filename);
+    }
+    if (proto_name && !strcmp(proto_name, "file")) {
+        for (int i = 0; i < ctx->nb_input_files; i++) {
+            InputFile *file = ctx->input_files[i];
+            if (!file->ctx || (file->ctx->iformat->flags & AVFMT_NOFILE))
+                continue;
+            if (!strcmp(filename, file->ctx->url)) {
+                av_log(nullptr, AV_LOG_FATAL, "Output %s same as Input #%d - exiting\n", filename, i);
+                av_log(nullptr, AV_LOG_WARNING, "FFmpeg cannot edit existing files in-place.\n");
+                fatal_quiet(ctx);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
+{
+    RunOptions *ro = ctx->opts;
+    if (o->stop_time != INT64_MAX && o->recording_time != INT64_MAX) {
+        o->stop_time = INT64_MAX;
+        av_log(nullptr, AV_LOG_WARNING, "-t and -to cannot be used together; using -t.\n");
+    }
+    if (o->stop_time != INT64_MAX && o->recording_time == INT64_MAX) {
+        int64_t start_time = o->start_time == AV_NOPTS_VALUE ? 0 : o->start_time;
+        if (o->stop_time <= start_time)
+            fatal(ctx, "-to value smaller than -ss; aborting.\n");
+        o->recording_time = o->stop_time - start_time;
+    }
+    grow_table(ctx, &ctx->output_files, &ctx->nb_output_files);
+    OutputFile *of = new OutputFile();
+    ctx->output_files[ctx->nb_output_files - 1] = of;
+    of->ost_index = ctx->nb_output_streams;
+    of->recording_time = o->recording_time;
+    of->start_time = o->start_time;
+    of->limit_filesize = o->limit_filesize;
+    of->shortest = o->shortest;
+    av_dict_copy(&of->opts, o->g->format_opts, 0);
+
+    if (!strcmp(filename, "-"))
+        filename = "pipe:";
+    AVFormatContext *oc = nullptr;
+    int err = avformat_alloc_output_context2(&oc, nullptr, o->format.empty() ? nullptr : o->format.c_str(), filename);
+    if (!oc) {
+        log_open_error(filename, err);
+        fatal_quiet(ctx);
+    }
+    of->ctx = oc;
+    if (o->recording_time != INT64_MAX)
+        oc->duration = o->recording_time;
+    oc->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
+
+    if (o->stream_maps.empty()) {
+        // Video: the largest picture, preferring streams with frames and default ones.
+        if (!o->video_disable && av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE) {
+            int64_t area = 0;
+            int idx = -1;
+            int qcr = avformat_query_codec(oc->oformat, oc->oformat->video_codec, 0);
+            for (int i = 0; i < ctx->nb_input_streams; i++) {
+                InputStream *ist = ctx->input_streams[i];
+                if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || ist->user_set_discard == AVDISCARD_ALL)
+                    continue;
+                int64_t new_area = (int64_t)ist->st->codecpar->width * ist->st->codecpar->height +
+                                   100000000 * (stream_has_frames(ist->st) ? 1 : 0) +
+                                   5000000 * !!(ist->st->disposition & AV_DISPOSITION_DEFAULT);
+                if (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                    new_area = 1;
+                if (new_area > area) {
+                    if ((qcr == MKTAG('A', 'P', 'I', 'C')) && !(ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                        continue;
+                    area = new_area;
+                    idx = i;
+                }
+            }
+            if (idx >= 0)
+                new_video_stream(ctx, o, oc, idx);
+        }
+        if (!o->audio_disable && av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE) {
+            int64_t best_score = 0;
+            int idx = -1;
+            for (int i = 0; i < ctx->nb_input_streams; i++) {
+                InputStream *ist = ctx->input_streams[i];
+                if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ist->user_set_discard == AVDISCARD_ALL)
+                    continue;
+                int64_t score = ist->st->codecpar->ch_layout.nb_channels +
+                                100000000 * (stream_has_frames(ist->st) ? 1 : 0) +
+                                5000000 * !!(ist->st->disposition & AV_DISPOSITION_DEFAULT);
+                if (score > best_score) {
+                    best_score = score;
+                    idx = i;
+                }
+            }
+            if (idx >= 0)
+                new_audio_stream(ctx, o, oc, idx);
+        }
+        if (!o->subtitle_disable) {
+            const AVCodec *enc = avcodec_find_encoder(oc->oformat->subtitle_codec);
+            bool named = false;
+            for (const ScopedValue &v : o->codec_names)
+                named = named || v.specifier == "s";
+            if (enc || named) {
+                for (int i = 0; i < ctx->nb_input_streams; i++) {
+                    InputStream *ist = ctx->input_streams[i];
+                    if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE || ist->user_set_discard == AVDISCARD_ALL)
+                        continue;
+                    const AVCodecDescriptor *input_descriptor = avcodec_descriptor_get(ist->st->codecpar->codec_id);
+                    const AVCodecDescriptor *output_descriptor = enc ? avcodec_descriptor_get(enc->id) : nullptr;
+                    int input_props = 0, output_props = 0;
+                    if (input_descriptor)
+                        input_props = input_descriptor->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB);
+                    if (output_descriptor)
+                        output_props = output_descriptor->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB);
+                    if (named || (input_props & output_props) ||
+                        (input_descriptor && output_descriptor && (!input_descriptor->props || !output_descriptor->props))) {
+                        new_other_stream(ctx, o, oc, AVMEDIA_TYPE_SUBTITLE, i);
+                        break;
+                    }
+                }
+            }
+        }
+        if (!o->data_disable) {
+            AVCodecID codec_id = av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_DATA);
+            for (int i = 0; codec_id != AV_CODEC_ID_NONE && i < ctx->nb_input_streams; i++) {
+                InputStream *ist = ctx->input_streams[i];
+                if (ist->user_set_discard == AVDISCARD_ALL)
+                    continue;
+                if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_DATA && ist->st->codecpar->codec_id == codec_id)
+                    new_other_stream(ctx, o, oc, AVMEDIA_TYPE_DATA, i);
+            }
+        }
+    } else {
+        for (const StreamMap &map : o->stream_maps) {
+            if (map.disabled)
+                continue;
+            if (!map.linklabel.empty())
+                fatal(ctx, "Output with label '%s' does not exist in any defined filter graph, or was already used "
+                           "elsewhere.\n", map.linklabel.c_str());
+            int src_idx = ctx->input_files[map.file_index]->ist_index + map.stream_index;
+            InputStream *ist = ctx->input_streams[src_idx];
+            if (ist->user_set_discard == AVDISCARD_ALL)
+                fatal(ctx, "Stream #%d:%d is disabled and cannot be mapped.\n", map.file_index, ist->st->index);
+            AVMediaType type = ist->st->codecpar->codec_type;
+            if ((o->subtitle_disable && type == AVMEDIA_TYPE_SUBTITLE) || (o->audio_disable && type == AVMEDIA_TYPE_AUDIO) ||
+                (o->video_disable && type == AVMEDIA_TYPE_VIDEO) || (o->data_disable && type == AVMEDIA_TYPE_DATA))
+                continue;
+            OutputStream *ost = nullptr;
+            switch (type) {
+            case AVMEDIA_TYPE_VIDEO: ost = new_video_stream(ctx, o, oc, src_idx); break;
+            case AVMEDIA_TYPE_AUDIO: ost = new_audio_stream(ctx, o, oc, src_idx); break;
+            case AVMEDIA_TYPE_SUBTITLE:
+            case AVMEDIA_TYPE_DATA:
+            case AVMEDIA_TYPE_ATTACHMENT: ost = new_other_stream(ctx, o, oc, type, src_idx); break;
+            case AVMEDIA_TYPE_UNKNOWN:
+                if (ro->copy_unknown) {
+                    ost = new_other_stream(ctx, o, oc, AVMEDIA_TYPE_UNKNOWN, src_idx);
+                    break;
+                }
+                /* fall through */
+            default:
+                av_log(nullptr, ro->ignore_unknown ? AV_LOG_WARNING : AV_LOG_FATAL,
+                       "Cannot map stream #%d:%d - unsupported type.\n", map.file_index, map.stream_index);
+                if (!ro->ignore_unknown)
+                    fatal(ctx, "If you want unsupported types ignored instead of failing, please use the -ignore_unknown "
+                               "option\nIf you want them copied, please use -copy_unknown\n");
+            }
+            if (ost)
+                ost->sync_ist = ctx->input_streams[ctx->input_files[map.sync_file_index]->ist_index + map.sync_stream_index];
+        }
+    }
+    if (!o->attachments.empty()) {
+        av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
+        av_dump_format(oc, ctx->nb_output_files - 1, oc->url, 1);
+        av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", ctx->nb_output_files - 1);
+        fatal_quiet(ctx);
+    }
+
+    // Codec options nobody took.
+    {
+        AVDictionary *unused_opts = nullptr;
+        const AVDictionaryEntry *e = nullptr;
+        while ((e = av_dict_get(o->g->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
+            std::string k = e->key;
+            size_t c = k.find(':');
+            if (c != std::string::npos)
+                k.resize(c);
+            av_dict_set(&unused_opts, k.c_str(), e->value, 0);
+        }
+        for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
+            e = nullptr;
+            while ((e = av_dict_get(ctx->output_streams[i]->encoder_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+                av_dict_set(&unused_opts, e->key, nullptr, 0);
+        }
+        const AVClass *cc = avcodec_get_class(), *fc = avformat_get_class();
+        e = nullptr;
+        std::string badkey, badhelp;
+        while ((e = av_dict_get(unused_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
+            const AVOption *option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+            const AVOption *foption = av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+            if (!option || foption)
+                continue;
+            if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
+                badkey = e->key;
+                badhelp = option->help ? option->help : "";
+                break;
+            }
+            if (!strcmp(e->key, "gop_timecode"))
+                continue;
+            av_log(nullptr, AV_LOG_WARNING,
+                   "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
+                   "most likely reason is either wrong type (e.g. a video option with no video streams) or that it is "
+                   "a private option of some encoder which was not actually used for any stream.\n",
+                   e->key, option->help ? option->help : "", ctx->nb_output_files - 1, filename);
+        }
+        av_dict_free(&unused_opts);
+        if (!badkey.empty()) {
+            av_log(nullptr, AV_LOG_ERROR,
+                   "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
+                   badkey.c_str(), badhelp.c_str(), ctx->nb_output_files - 1, filename);
+            fatal_quiet(ctx);
+        }
+    }
+
+    // Simple filter graphs for the encoded streams.
+    for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
+        OutputStream *ost = ctx->output_streams[i];
+        if (ost->encoding_needed && ost->source_index >= 0) {
+            InputStream *ist = ctx->input_streams[ost->source_index];
+            ist->decoding_needed |= 1;
+            if (ost->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO || ost->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                if (init_simple_filtergraph(ctx, ist, ost) < 0) {
+                    av_log(nullptr, AV_LOG_ERROR, "Error initializing a simple filtergraph between streams %d:%d->%d:%d\n",
+                           ist->file_index, ost->source_index, ost->file_index, ost->index);
+                    fatal_quiet(ctx);
+                }
+            }
+        }
+        // Constraints of the encoder for the filter output.
+        if (ost->filter) {
+            OutputFilter *f = ost->filter;
+            const AVCodec *enc = ost->enc;
+            if (ost->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                f->frame_rate = ost->frame_rate;
+                f->format = ost->enc_ctx->pix_fmt;
+                f->width = ost->enc_ctx->width;
+                f->height = ost->enc_ctx->height;
+                if (ost->enc_ctx->pix_fmt == AV_PIX_FMT_NONE && enc && enc->pix_fmts) {
+                    for (const AVPixelFormat *p = enc->pix_fmts; *p != AV_PIX_FMT_NONE; p++)
+                        f->formats.push_back(*p);
+                }
+            } else if (ost->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                if (ost->enc_ctx->sample_fmt != AV_SAMPLE_FMT_NONE) {
+                    f->format = ost->enc_ctx->sample_fmt;
+                } else if (enc && enc->sample_fmts) {
+                    for (const AVSampleFormat *p = enc->sample_fmts; *p != AV_SAMPLE_FMT_NONE; p++)
+                        f->formats.push_back(*p);
+                }
+                if (ost->enc_ctx->sample_rate) {
+                    f->sample_rate = ost->enc_ctx->sample_rate;
+                } else if (enc && enc->supported_samplerates) {
+                    for (const int *p = enc->supported_samplerates; *p; p++)
+                        f->sample_rates.push_back(*p);
+                }
+                if (ost->enc_ctx->ch_layout.nb_channels) {
+                    av_channel_layout_default(&f->ch_layout, ost->enc_ctx->ch_layout.nb_channels);
+                } else if (enc && enc->ch_layouts) {
+                    for (const AVChannelLayout *l = enc->ch_layouts; l->nb_channels; l++) {
+                        AVChannelLayout copy{};
+                        av_channel_layout_copy(&copy, l);
+                        f->ch_layouts.push_back(copy);
+                    }
+                }
+            }
+        }
+    }
+
+    if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(oc->url)) {
+        log_open_error(oc->url, AVERROR(EINVAL));
+        fatal_quiet(ctx);
+    }
+    if (!(oc->oformat->flags & AVFMT_NOSTREAMS) && !ro->input_stream_potentially_available) {
+        av_log(nullptr, AV_LOG_ERROR, "No input streams but output needs an input stream\n");
+        fatal_quiet(ctx);
+    }
+    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        check_output_overwrite(ctx, filename);
+        err = avio_open2(&oc->pb, filename, AVIO_FLAG_WRITE, &oc->interrupt_callback, &of->opts);
+        if (err < 0) {
+            log_open_error(filename, err);
+            fatal_quiet(ctx);
+        }
+    } else if (strcmp(oc->oformat->name, "image2") == 0 && !av_filename_number_test(filename)) {
+        check_output_overwrite(ctx, filename);
+    }
+    if (o->mux_preload) {
+        char buf[32];
+        snprintf(buf, sizeof(buf), "%d", (int)(o->mux_preload * AV_TIME_BASE));
+        av_dict_set(&of->opts, "preload", buf, 0);
+    }
+    oc->max_delay = (int)(o->mux_max_delay * AV_TIME_BASE);
+
+    if (!o->metadata_map.empty()) {
+        av_log(nullptr, AV_LOG_FATAL, "Metadata maps are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    // Chapters from the first input that has some.
+    {
+        int chapters_input = o->chapters_input_file;
+        if (chapters_input >= ctx->nb_input_files && chapters_input != INT32_MAX)
+            fatal(ctx, "Invalid input file index %d in chapter mapping.\n", chapters_input);
+        if (chapters_input == INT32_MAX) {
+            chapters_input = -1;
+            for (int i = 0; i < ctx->nb_input_files; i++)
+                if (ctx->input_files[i]->ctx->nb_chapters) {
+                    chapters_input = i;
+                    break;
+                }
+        }
+        if (chapters_input >= 0) {
+            InputFile *ifile = ctx->input_files[chapters_input];
+            AVFormatContext *is = ifile->ctx;
+            int64_t ts_off = (of->start_time == AV_NOPTS_VALUE ? 0 : of->start_time) - ifile->ts_offset;
+            for (unsigned i = 0; i < is->nb_chapters; i++) {
+                AVChapter *in_ch = is->chapters[i];
+                int64_t start = av_rescale_q(ts_off, AV_TIME_BASE_Q, in_ch->time_base);
+                int64_t rt = (of->recording_time == INT64_MAX) ? INT64_MAX
+                                                               : av_rescale_q(of->recording_time, AV_TIME_BASE_Q, in_ch->time_base);
+                if (in_ch->end < ts_off)
+                    continue;
+                if (rt != INT64_MAX && in_ch->start > rt + ts_off)
+                    break;
+                AVChapter **chs = (AVChapter **)av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(*chs));
+                if (!chs)
+                    fatal_quiet(ctx);
+                oc->chapters = chs;
+                AVChapter *out_ch = (AVChapter *)av_mallocz(sizeof(AVChapter));
+                if (!out_ch)
+                    fatal_quiet(ctx);
+                out_ch->id = in_ch->id;
+                out_ch->time_base = in_ch->time_base;
+                out_ch->start = FFMAX(0, in_ch->start - start);
+                out_ch->end = FFMIN(rt, in_ch->end - start);
+                if (!o->metadata_chapters_manual)
+                    av_dict_copy(&out_ch->metadata, in_ch->metadata, 0);
+                oc->chapters[oc->nb_chapters++] = out_ch;
+            }
+        }
+    }
+    if (!o->metadata_global_manual && ctx->nb_input_files) {
+        av_dict_copy(&oc->metadata, ctx->input_files[0]->ctx->metadata, AV_DICT_DONT_OVERWRITE);
+        if (of->recording_time != INT64_MAX)
+            av_dict_set(&oc->metadata, "duration", nullptr, 0);
+        av_dict_set(&oc->metadata, "creation_time", nullptr, 0);
+    }
+    if (!o->metadata_streams_manual) {
+        for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
+            OutputStream *ost = ctx->output_streams[i];
+            if (ost->source_index < 0)
+                continue;
+            InputStream *ist = ctx->input_streams[ost->source_index];
+            av_dict_copy(&ost->st->metadata, ist->st->metadata, AV_DICT_DONT_OVERWRITE);
+            if (!ost->stream_copy)
+                av_dict_set(&ost->st->metadata, "encoder", nullptr, 0);
+        }
+    }
+    if (!o->program.empty()) {
+        av_log(nullptr, AV_LOG_FATAL, "Programs are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    for (const ScopedValue &v : o->metadata) {
+        const char *val = strchr(v.str.c_str(), '=');
+        if (!val)
+            fatal(ctx, "No '=' character in metadata string %s.\n", v.str.c_str());
+        std::string key(v.str.c_str(), val - v.str.c_str());
+        val++;
+        const char *spec = v.specifier.c_str();
+        if (!*spec || !strcmp(spec, "g")) {
+            av_dict_set(&oc->metadata, key.c_str(), *val ? val : nullptr, 0);
+        } else if (spec[0] == 's' && (spec[1] == 0 || spec[1] == ':')) {
+            const char *sspec = spec[1] ? spec + 2 : "";
+            for (unsigned j = 0; j < oc->nb_streams; j++) {
+                OutputStream *ost = ctx->output_streams[of->ost_index + j];
+                int r = match_stream(ctx, oc, oc->streams[j], sspec);
+                if (r < 0)
+                    fatal_quiet(ctx);
+                if (r == 0)
+                    continue;
+                if (key == "rotate") {
+                    char *tail;
+                    double theta = av_strtod(val, &tail);
+                    if (!*tail) {
+                        ost->rotate_overridden = 1;
+                        ost->rotate_override_value = theta;
+                    }
+                } else {
+                    av_dict_set(&oc->streams[j]->metadata, key.c_str(), *val ? val : nullptr, 0);
+                }
+            }
+        } else {
+            fatal(ctx, "Invalid metadata specifier %s.\n", spec);
+        }
+    }
+    return 0;
+}
+
+} // namespace lumaret_transcode

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build, the program and the tests need,
+# only those that are missing. Needs root (or sudo) when something is missing.
+set -eu
+PKGS="build-essential cmake pkg-config
+qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttools5-dev-tools qttools5-dev
+libqscintilla2-qt5-dev qtwebengine5-dev libvips-dev
+libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
+libswscale-dev libswresample-dev libpostproc-dev
+xvfb xauth fonts-wqy-microhei iputils-ping"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  $SUDO apt-get update
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi

@@ -1,0 +1,9 @@
+#include "testchart/decodetestchart.h"
+
+#include "app/widgets/placeholderpage.h"
+
+DecodeTestChart::DecodeTestChart(QWidget *parent)
+    : QWidget(parent)
+{
+    fillPlaceholderPage(this);
+}

@@ -1,0 +1,50 @@
+// Small synthetic clips for the engine tests, written with the libraries.
+#ifndef LUMARET_TESTS_LIBTRANSCODE_TESTMEDIA_H
+#define LUMARET_TESTS_LIBTRANSCODE_TESTMEDIA_H
+
+#include <string>
+#include <vector>
+
+struct ClipSpec {
+    int width = 320;
+    int height = 240;
+    int fps = 25;
+    double seconds = 2.0;
+    bool video = true;
+    bool audio = true;
+    int sample_rate = 44100;
+    int channels = 2;
+    std::string video_codec = "mpeg4";
+    std::string audio_codec = "aac";
+    int rotation = 0; // display matrix rotation in degrees
+    bool subtitles = false; // one ASS text event per second
+};
+
+// Writes the clip; returns an empty string on success, else the reason.
+std::string make_clip(const std::string &path, const ClipSpec &spec);
+
+struct StreamFacts {
+    std::string type;  // "video", "audio", ...
+    std::string codec; // codec name
+    int width = 0, height = 0;
+    std::string pix_fmt;
+    int sample_rate = 0, channels = 0;
+    int profile = -99;
+    int packets = 0;
+    double duration = 0; // seconds, from packet timestamps
+    std::string encoder_tag;
+    double fps = 0;
+    unsigned codec_tag = 0;
+};
+
+struct FileFacts {
+    bool ok = false;
+    std::string format;
+    double duration = 0;
+    std::vector<StreamFacts> streams;
+    std::vector<std::string> packet_hashes; // per packet: stream index + size + adler of data
+};
+
+FileFacts probe_file(const std::string &path, bool hashes = false);
+
+#endif
