@@ -377,6 +377,8 @@ int open_input(TranscodeContext *ctx, FileOptions *o, const char *filename)
     if (!f->pkt)
         fatal_quiet(ctx);
 
+    if (!o->dump_attachment.empty())
+        fatal(ctx, "Dumping attachments is not supported by this engine yet.\n");
     // Codec options nobody took.
     {
         AVDictionary *unused_opts = nullptr;

@@ -535,6 +535,8 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
                 ost->sync_ist = ctx->input_streams[ctx->input_files[map.sync_file_index]->ist_index + map.sync_stream_index];
         }
     }
+    if (!ro->vstats_filename.empty())
+        av_log(nullptr, AV_LOG_WARNING, "Video statistics files are not written by this engine yet.\n");
     if (!o->attachments.empty()) {
         av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
         fatal_quiet(ctx);

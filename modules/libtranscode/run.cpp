@@ -1578,6 +1578,61 @@ int get_input_packet(TranscodeContext *ctx, InputFile *f, AVPacket *pkt)
     return av_read_frame(f->ctx, pkt);
 }
 
+// Keeps the longer of two durations given in different time bases.
+AVRational duration_max(int64_t tmp, int64_t *duration, AVRational tmp_time_base, AVRational time_base)
+{
+    if (!*duration) {
+        *duration = tmp;
+        return tmp_time_base;
+    }
+    int ret = av_compare_ts(*duration, time_base, tmp, tmp_time_base);
+    if (ret < 0) {
+        *duration = tmp;
+        return tmp_time_base;
+    }
+    return time_base;
+}
+
+int seek_to_start(TranscodeContext *ctx, InputFile *ifile, AVFormatContext *is)
+{
+    int ret = avformat_seek_file(is, -1, INT64_MIN, is->start_time, is->start_time, 0);
+    if (ret < 0)
+        return ret;
+    bool has_audio = false;
+    for (int i = 0; i < ifile->nb_streams; i++) {
+        InputStream *ist = ctx->input_streams[ifile->ist_index + i];
+        if (ist->dec_ctx->codec_type == AVMEDIA_TYPE_AUDIO && ist->nb_samples)
+            has_audio = true;
+    }
+    for (int i = 0; i < ifile->nb_streams; i++) {
+        InputStream *ist = ctx->input_streams[ifile->ist_index + i];
+        AVCodecContext *avctx = ist->dec_ctx;
+        int64_t duration = 0;
+        if (has_audio) {
+            if (avctx->codec_type == AVMEDIA_TYPE_AUDIO && ist->nb_samples && avctx->sample_rate > 0)
+                duration = av_rescale_q(ist->nb_samples, AVRational{1, avctx->sample_rate}, ist->st->time_base);
+            else
+                continue;
+        } else {
+            if (ist->framerate.num)
+                duration = av_rescale_q(1, av_inv_q(ist->framerate), ist->st->time_base);
+            else if (ist->st->avg_frame_rate.num)
+                duration = av_rescale_q(1, av_inv_q(ist->st->avg_frame_rate), ist->st->time_base);
+            else
+                duration = 1;
+        }
+        if (ist->max_pts == INT64_MIN)
+            continue;
+        if (!ifile->duration)
+            ifile->time_base = ist->st->time_base;
+        duration += ist->max_pts - ist->min_pts;
+        ifile->time_base = duration_max(duration, &ifile->duration, ist->st->time_base, ifile->time_base);
+    }
+    if (ifile->loop > 0)
+        ifile->loop--;
+    return ret;
+}
+
 int process_input(TranscodeContext *ctx, int file_index)
 {
     RunOptions *ro = ctx->opts;
@@ -1588,6 +1643,27 @@ int process_input(TranscodeContext *ctx, int file_index)
     if (ret == AVERROR(EAGAIN)) {
         ifile->eagain = 1;
         return ret;
+    }
+    if (ret < 0 && ifile->loop) {
+        // Drain the decoders without ending the filters, then start over.
+        for (int i = 0; i < ifile->nb_streams; i++) {
+            InputStream *ist = ctx->input_streams[ifile->ist_index + i];
+            if (ist->decoding_needed) {
+                int r = process_input_packet(ctx, ist, nullptr, 1);
+                if (r > 0)
+                    return 0;
+                avcodec_flush_buffers(ist->dec_ctx);
+            }
+        }
+        ret = seek_to_start(ctx, ifile, is);
+        if (ret < 0)
+            av_log(nullptr, AV_LOG_WARNING, "Seek to start failed.\n");
+        else
+            ret = get_input_packet(ctx, ifile, pkt);
+        if (ret == AVERROR(EAGAIN)) {
+            ifile->eagain = 1;
+            return ret;
+        }
     }
     if (ret < 0) {
         if (ret != AVERROR_EOF) {
@@ -1663,6 +1739,17 @@ int process_input(TranscodeContext *ctx, int file_index)
         pkt->pts = (int64_t)(pkt->pts * ist->ts_scale);
     if (pkt->dts != AV_NOPTS_VALUE)
         pkt->dts = (int64_t)(pkt->dts * ist->ts_scale);
+    {
+        // Looped input continues after the duration played so far.
+        int64_t duration = av_rescale_q(ifile->duration, ifile->time_base, ist->st->time_base);
+        if (pkt->pts != AV_NOPTS_VALUE) {
+            pkt->pts += duration;
+            ist->max_pts = FFMAX(pkt->pts, ist->max_pts);
+            ist->min_pts = FFMIN(pkt->pts, ist->min_pts);
+        }
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += duration;
+    }
 
     int64_t pkt_dts = av_rescale_q_rnd(pkt->dts, ist->st->time_base, AV_TIME_BASE_Q,
                                        (AVRounding)(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));

@@ -61,6 +61,8 @@ private slots:
     void stillImage_data();
     void stillImage();
     void stillImageSaveFailureLeavesNothing();
+    void stillImageEngineFallback_data();
+    void stillImageEngineFallback();
     void hasAlphaChannel_data();
     void hasAlphaChannel();
 
@@ -183,6 +185,46 @@ void TestTranscodeWorker::stillImageSaveFailureLeavesNothing()
     DecodeThread worker;
     QCOMPARE(runJob(worker, makeJob(source, m_out)), 1);
     QVERIFY(!QFileInfo(output).exists() && !QFileInfo(output).isSymLink());
+}
+
+void TestTranscodeWorker::stillImageEngineFallback_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");   // SRC and OUT stand for the paths
+    QTest::newRow("plain name") << "odd.png" << 0 << "ffmpeg|-i|SRC|-y|OUT";
+    QTest::newRow("percent in the name")
+        << "p50%d.png" << 0 << "ffmpeg|-f|image2|-pattern_type|none|-i|SRC|-update|1|-y|OUT";
+    QTest::newRow("engine fails too") << "bad.png" << 1 << "ffmpeg|-i|SRC|-y|OUT";
+}
+
+void TestTranscodeWorker::stillImageEngineFallback()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    // Neither libvips nor Qt can read this picture: the engine converts it.
+    const QString source = m_in + QStringLiteral("/fallback/") + name;
+    QVERIFY(writeBytes(source, QByteArray(64, '\x5a')));
+    FakeEngine::Script script;
+    script.wallMs = 20;
+    script.result = status;
+    FakeEngine::setScript(source, script);
+
+    DecodeThread worker;
+    QCOMPARE(runJob(worker, makeJob(source, m_out)), status);
+    QCOMPARE(FakeEngine::runCount(), 1);
+    const QString output = DecodeThread::outputFilePath(source, m_out, QString(), 0, 1, 0);
+    QVERIFY(output.endsWith(QLatin1String(".jpg")));
+    const QList<FakeEngine::Run> runs = FakeEngine::runs();
+    QStringList args;
+    for (const QByteArray &a : runs.first().args)
+        args << QString::fromUtf8(a);
+    QString got = args.join(QLatin1Char('|'));
+    got.replace(source, QStringLiteral("SRC"));
+    got.replace(output, QStringLiteral("OUT"));
+    QCOMPARE(got, expected);
+    QCOMPARE(QFileInfo::exists(output), status == 0);
 }
 
 void TestTranscodeWorker::hasAlphaChannel_data()

@@ -11,11 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QVector>
-
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -593,15 +590,17 @@ int DecodeThread::runEngine(const QList<QByteArray> &arguments, const QString &o
         argv.push_back(const_cast<char *>(arg.constData()));
     argv.push_back(nullptr);
 
+    // Clear the last run's position before it can be read as this job's.
+    transcode_context_init(context.get());
+    // From here on the context's position belongs to this job (until the
+    // next job is handed out).
+    m_engineActive.store(true);
     // A stop that came after run() looked at the flag would be lost: the
     // engine clears its stop request when it starts.
     if (!jobArmed.load()) {
         QFile::remove(outputPath);
         return 255;
     }
-    // From here on the context's position belongs to this job (until the
-    // next job is handed out).
-    m_engineActive.store(true);
     const int result = transcode_main(int(arguments.size()), argv.data(), context.get());
     if (result != 0)
         QFile::remove(outputPath);

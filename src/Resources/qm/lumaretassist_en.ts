@@ -1,6 +1,124 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>DecodeAbout</name>
+    <message>
+        <source>关于/登录</source>
+        <translation type="unfinished">About/login</translation>
+    </message>
+</context>
+<context>
+    <name>DecodePingIPWidget</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>网络测试成功!</source>
+        <translation>Network test successful!</translation>
+    </message>
+    <message>
+        <source>网络测试失败!</source>
+        <translation>Network test failed!</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeShowEDIDImage</name>
+    <message>
+        <source>EDID设置指南</source>
+        <translation>EDID Setting guide</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>管理EDID</source>
+        <translation>MEDID management</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeThread</name>
+    <message>
+        <source>不支持文件解码:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Lumaret优化</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>_高质量</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>_透明</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Q</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>DecodeTool</name>
+    <message>
+        <source>LumaretLumadesk </source>
+        <translation>Lumaret Assistant:</translation>
+    </message>
+    <message>
+        <source> (未登录)</source>
+        <translation> (Not registered)</translation>
+    </message>
+    <message>
+        <source>专属</source>
+        <translation>Private</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>是否关闭程序</source>
+        <translation>Close application?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>:/src/Icons/1.JPG</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>:/src/Icons/2.JPG</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>:/src/Icons/3.JPG</source>
+        <translation type="unfinished" />
+    </message>
+</context>
 <context>
     <name>DecodeToolClass</name>
     <message>
@@ -95,36 +213,21 @@
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p style="margin:0px;"&gt;&lt;span style=" font-family:'宋体'; font-size:11pt;"&gt;用&lt;/span&gt;&lt;span style=" font-family:'宋体'; font-size:10.5pt;"&gt;适宜的卡针&lt;/span&gt;&lt;span style=" font-family:'宋体'; font-size:11pt;"&gt;插入光纤收发器TX端的小圆孔，&lt;/span&gt;&lt;/p&gt;&lt;p style="margin:0px;"&gt;&lt;span style=" font-family:'宋体'; font-size:11pt;"&gt;按住3秒左右，亮灯2秒后熄灭，EDID学习成功。&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p style="margin:0px;"&gt;&lt;span style=" font-family:'宋体'; font-size:11pt;"&gt;Inserting an appropriate pin for pressing the tranceiver’s button in the hole for more than 3 seconds, , till the signal light shining., and the EDID learning success.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
-</context>
-<context>
-    <name>DecodeTool</name>
     <message>
-        <source>LumaretLumadesk </source>
-        <translation>Lumaret Assistant:</translation>
+        <source>功率电源线计算</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source> (未登录)</source>
-        <translation> (Not registered)</translation>
+        <source>媒资管理</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>专属</source>
-        <translation>Private</translation>
+        <source>MIDI</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>提示</source>
-        <translation>Hint</translation>
-    </message>
-    <message>
-        <source>是否关闭程序</source>
-        <translation>Close application?</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>loopMIDI</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -133,12 +236,240 @@
         <source>皮肤</source>
         <translation>Skin</translation>
     </message>
+    <message>
+        <source>LASettingDialog</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LuIpAddrEdit</name>
+    <message>
+        <source>:</source>
+        <translation>:</translation>
+    </message>
+</context>
+<context>
+    <name>LuIpPartLineEdit</name>
+    <message>
+        <source>FF</source>
+        <translation>FF</translation>
+    </message>
+</context>
+<context>
+    <name>LuLoginDlg</name>
+    <message>
+        <source>登录</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>注册账号</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>忘记密码</source>
+        <translation>Forget Password</translation>
+    </message>
+    <message>
+        <source>直接使用Lumadesk</source>
+        <translation>Enter Directly</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>手机号或邮箱</source>
+        <translation>Email or phone number</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>账号密码不能为空!</source>
+        <translation>Please input account and password</translation>
+    </message>
+    <message>
+        <source>邮箱或手机号码不符合规范!</source>
+        <translation>Invalid email or phone number!</translation>
+    </message>
+    <message>
+        <source>请检查网络!</source>
+        <translation>Please check network!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
+    <name>LuMediaServer</name>
+    <message>
+        <source>技术支持</source>
+        <translation type="unfinished">Sales Engineer</translation>
+    </message>
+</context>
+<context>
+    <name>LuPanelStarList</name>
+    <message>
+        <source>认证工程师专栏</source>
+        <translation type="unfinished">Video Master</translation>
+    </message>
+</context>
+<context>
+    <name>LuStarTreeWidget</name>
+    <message>
+        <source>认证工程师</source>
+        <translation type="unfinished">Certified Engineer</translation>
+    </message>
+</context>
+<context>
+    <name>MediaFileMetaProbe</name>
+    <message>
+        <source>无音频</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>PlaceholderPage</name>
     <message>
         <source>此页面尚未开放</source>
         <translation>This page is not available yet</translation>
+    </message>
+</context>
+<context>
+    <name>PreferenceSetting</name>
+    <message>
+        <source>皮肤：</source>
+        <translation>Skin:</translation>
+    </message>
+    <message>
+        <source>原版皮肤</source>
+        <translation>Original skin</translation>
+    </message>
+    <message>
+        <source>科技蓝</source>
+        <translation>Technology blue</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>网络超时,请检查网络!</source>
+        <translation>Network Timed Out, Please Check the Network!</translation>
+    </message>
+    <message>
+        <source>手机未注册!</source>
+        <translation>Telephone No register!</translation>
+    </message>
+    <message>
+        <source>修改密码失败!</source>
+        <translation>Change Password Faild!</translation>
+    </message>
+    <message>
+        <source>修改密码成功!</source>
+        <translation>Change Password Sucess!</translation>
+    </message>
+    <message>
+        <source>短信服务故障!</source>
+        <translation>Message Service Error!</translation>
+    </message>
+    <message>
+        <source>手机已被注册!</source>
+        <translation>Telephone has been registered!</translation>
+    </message>
+    <message>
+        <source>登录失败!</source>
+        <translation>Login Faild!</translation>
+    </message>
+    <message>
+        <source>用户名或者密码错误!</source>
+        <translation>Username or Password Error!</translation>
+    </message>
+    <message>
+        <source>用户注册失败!</source>
+        <translation>Registration Failed!</translation>
+    </message>
+    <message>
+        <source>服务器错误!</source>
+        <translation>Service Error!</translation>
+    </message>
+    <message>
+        <source>邮箱已被注册!</source>
+        <translation>Email has been registered!</translation>
+    </message>
+    <message>
+        <source>邮箱未注册!</source>
+        <translation>Email No register!</translation>
+    </message>
+    <message>
+        <source>服务器错误,发送邮件失败!</source>
+        <translation>Server Error, email send error!</translation>
+    </message>
+    <message>
+        <source>无法识别的错误信息!</source>
+        <translation>Unrecognized Error Message!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+</context>
+<context>
+    <name>SqliteCommand</name>
+    <message>
+        <source>资源库文件不存在: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法添加列 %1: 未知的约束 %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SystemSettingsWidget</name>
+    <message>
+        <source>禁用U盘可执行文件</source>
+        <translation>Disable USB disk executable file</translation>
+    </message>
+    <message>
+        <source>禁止拷贝文件到U盘</source>
+        <translation>Copy file into USB disk Forbidded</translation>
+    </message>
+    <message>
+        <source>文件夹EXE病毒查杀修复工具</source>
+        <translation>Folder EXE virus fix tool</translation>
+    </message>
+    <message>
+        <source>U盘文件夹病毒专杀工具</source>
+        <translation>USB disk folder virus fix tool</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>重新插入U盘后生效</source>
+        <translation>Please replug USB disk to take effect</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>U盘写保护设置未能保存，可能需要管理员权限。</source>
+        <translation>The USB write protection setting could not be saved; administrator rights may be needed.</translation>
+    </message>
+</context>
+<context>
+    <name>myThread</name>
+    <message>
+        <source>无法访问目标主机</source>
+        <translation>Destination host unreachable</translation>
     </message>
 </context>
 </TS>

@@ -523,6 +523,20 @@ private slots:
         }
     }
 
+    void streamLoop()
+    {
+        TranscodeContext ctx;
+        LogCapture log;
+        const QString out = path("loop.mkv");
+        QVERIFY2(run_engine(&ctx, {"-stream_loop", "1", "-i", src, "-vcodec", "mpeg2video", "-acodec", "pcm_s16le", "-y", out},
+                            &log) == 0,
+                 log.get().c_str());
+        FileFacts f = probe_file(out.toStdString());
+        QVERIFY(f.ok);
+        QVERIFY2(qAbs(f.duration - 4.0) < 0.2, QByteArray::number(f.duration));
+        QVERIFY2(qAbs(f.streams.at(0).packets - 100) <= 2, QByteArray::number(f.streams.at(0).packets));
+    }
+
     void trimAndFrames()
     {
         TranscodeContext ctx;
