@@ -43,9 +43,10 @@ cat > "$work/measure.sh" <<'SH'
 #!/bin/sh
 # $1 program, $2 window title pattern; prints milliseconds to the mapped window
 start=$(date +%s%N)
-"$1" >/dev/null 2>&1 &
+"$1" >>"${BENCH_LOG:-/dev/null}" 2>&1 &
 pid=$!
-xdotool search --sync --onlyvisible --name "$2" >/dev/null
+# poll every 10 ms (xdotool --sync waits in half-second steps)
+until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.01; done
 end=$(date +%s%N)
 kill $pid 2>/dev/null; wait $pid 2>/dev/null || true
 echo $(( (end - start) / 1000000 ))
