@@ -89,6 +89,7 @@ void TestMediaProbe::initTestCase()
     QImage picture(30, 20, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QVERIFY(picture.save(path(QStringLiteral("picture.png"))));
+    QVERIFY(picture.convertToFormat(QImage::Format_RGB32).save(path(QStringLiteral("still.bmp"))));
 
     // A picture only libvips reads: its own file format.
     VipsImage *black = nullptr;
@@ -122,6 +123,11 @@ void TestMediaProbe::media_data()
                           << qint64(1200);
     QTest::newRow("missing") << "missing.mp4" << QSize(0, 0) << "" << "" << qint64(0) << qint64(0);
     QTest::newRow("unreadable") << "junk.mp4" << QSize(0, 0) << "" << "" << qint64(0) << qint64(0);
+    // A picture opened as a one-frame stream has no duration: the no-value
+    // constant / 1000 is kept, the seconds for the progress bars are 0.
+    QTest::newRow("no duration") << "still.bmp" << QSize(30, 20) << "BMP/" + QString::fromUtf8("无音频")
+                                 << "" << qint64(AV_NOPTS_VALUE / 1000)
+                                 << qint64(AV_NOPTS_VALUE / 1000);
 }
 
 void TestMediaProbe::media()
@@ -149,7 +155,7 @@ void TestMediaProbe::media()
 
     const qint64 ms = probe->durationMs(file);
     QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString::number(ms)));
-    QCOMPARE(DecdeThreadPool::fileSeconds(file), ms / 1000);
+    QCOMPARE(DecdeThreadPool::fileSeconds(file), qMax<qint64>(0, ms / 1000));
 }
 
 void TestMediaProbe::rotation_data()

@@ -103,7 +103,8 @@ qint64 DecdeThreadPool::clampedSeconds(qint64 durationMs)
 
 qint64 DecdeThreadPool::fileSeconds(const QString &path)
 {
-    return MediaFileMetaProbe::instance()->durationMs(path) / 1000;
+    // A container without a duration reports a huge negative value.
+    return clampedSeconds(MediaFileMetaProbe::instance()->durationMs(path));
 }
 
 qint64 DecdeThreadPool::totalSeconds() const

@@ -23,9 +23,17 @@ public:
     explicit DecdeThreadPool(QObject *parent = nullptr);
     ~DecdeThreadPool() override;
 
+    // Starts a batch as a new generation: ends still coming from workers of
+    // an earlier, stopped batch are not counted toward it. Jobs whose output
+    // path an earlier job of the batch already has are left out.
     void startDecode(DecodeBatchData batch);
+    // Only asks the pool thread to stop handing out jobs and stop the workers.
     void stopDecode();
+    // True while any worker's thread runs.
     bool isDecoding() const;
+
+    // Overall progress and its maximum in whole seconds; every duration and
+    // position is taken within [0, the file's duration].
 
     qint64 decodedSeconds() const;
     qint64 totalSeconds() const;
@@ -49,6 +57,8 @@ signals:
     void threadDecodeOnceBeginSignal(DecodeThread *pThread, QString filePath);
     void threadDecodeOnceEndSignal(DecodeThread *pThread, QString filePath);
     void threadDecodeOnceProgressChanged(DecodeThread *pThread, qlonglong value);
+    // Every job of the batch has ended: 0 when all of them succeeded, else
+    // the result of the last job that failed.
     void decodeEndSignal(int result);
     void decodeError(QString message);
 

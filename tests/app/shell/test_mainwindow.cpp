@@ -197,6 +197,20 @@ private slots:
         DecodeOperator::instance()->settings->setValue("dialogIsMax", false);
     }
 
+    void edidStepButtonsOpenThePictureDialog()
+    {
+        DecodeTool window;
+        QPushButton *buttons[] = {window.form()->pushButton, window.form()->pushButton_2, window.form()->pushButton_3};
+        for (QPushButton *button : buttons) {
+            QVERIFY(!button->icon().isNull());
+            ModalAnswerer close(ModalAnswerer::reject());
+            button->click();
+            QVERIFY(close.answered());
+            QCOMPARE(close.modalClass(), QStringLiteral("DecodeShowEDIDImage"));
+            QCOMPARE(close.modalTitle(), QStringLiteral("管理EDID"));
+        }
+    }
+
     void skinSwitchesTheOwnTitleBar()
     {
         const QString skin = QCoreApplication::applicationDirPath() + "/lumaretPCTool.qss";
