@@ -52,6 +52,13 @@ DecodeTool::DecodeTool(QWidget *parent)
     ui->gridLayout_decode->addWidget(m_transcodePage, 0, 0);
     ui->gridLayout_decode->addWidget(m_progressPanel, 1, 0);
 
+    // The main window is a dialog: an auto-default button of any page would
+    // be clicked by Return typed in a field elsewhere in the window.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
     DecodeOperator *state = DecodeOperator::instance();
     updateWindowTitle(state->isLogin());
     connect(state, &DecodeOperator::sigIsLogin, this, [this](bool login) { updateWindowTitle(login); });

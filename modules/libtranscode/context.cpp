@@ -61,10 +61,24 @@ void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, 
     std::unique_lock<std::mutex> guard;
     if (rs)
         guard = std::unique_lock<std::mutex>(rs->log_lock);
-    char line[1024];
+    char small[1024];
+    std::string big;
+    const char *line = small;
     int local_prefix = 1;
     int *print_prefix = rs ? &rs->print_prefix : &local_prefix;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof(line), print_prefix);
+    int saved_prefix = *print_prefix;
+    va_list copy;
+    va_copy(copy, vl);
+    int n = av_log_format_line2(avcl, level, fmt, vl, small, sizeof(small), print_prefix);
+    if (n >= (int)sizeof(small)) {
+        // Long lines (the build configuration) are formatted again in full.
+        big.resize(n + 1);
+        *print_prefix = saved_prefix;
+        av_log_format_line2(avcl, level, fmt, copy, &big[0], n + 1, print_prefix);
+        big.resize(n);
+        line = big.c_str();
+    }
+    va_end(copy);
     if (rs && (rs->log_flags & AV_LOG_SKIP_REPEATED) && *print_prefix && line[0] && rs->last_line == line) {
         rs->repeat_count++;
         return;
@@ -200,15 +214,21 @@ void print_banner(TranscodeContext *ctx)
     av_log(nullptr, AV_LOG_INFO, "  configuration: %s\n", avformat_configuration());
     struct Lib {
         const char *name;
-        unsigned v;
+        unsigned built;
+        unsigned loaded;
     } libs[] = {
-        {"libavutil", avutil_version()},       {"libavcodec", avcodec_version()},
-        {"libavformat", avformat_version()},   {"libavdevice", avdevice_version()},
-        {"libavfilter", avfilter_version()},   {"libswscale", swscale_version()},
-        {"libswresample", swresample_version()},
+        {"libavutil", LIBAVUTIL_VERSION_INT, avutil_version()},
+        {"libavcodec", LIBAVCODEC_VERSION_INT, avcodec_version()},
+        {"libavformat", LIBAVFORMAT_VERSION_INT, avformat_version()},
+        {"libavdevice", LIBAVDEVICE_VERSION_INT, avdevice_version()},
+        {"libavfilter", LIBAVFILTER_VERSION_INT, avfilter_version()},
+        {"libswscale", LIBSWSCALE_VERSION_INT, swscale_version()},
+        {"libswresample", LIBSWRESAMPLE_VERSION_INT, swresample_version()},
+        {"libpostproc", LIBPOSTPROC_VERSION_INT, postproc_version()},
     };
     for (const Lib &l : libs)
-        av_log(nullptr, AV_LOG_INFO, "  %-14s %2u.%3u.%3u\n", l.name, l.v >> 16, (l.v >> 8) & 0xff, l.v & 0xff);
+        av_log(nullptr, AV_LOG_INFO, "  %-14s %2u.%3u.%3u / %2u.%3u.%3u\n", l.name, l.built >> 16, (l.built >> 8) & 0xff,
+               l.built & 0xff, l.loaded >> 16, (l.loaded >> 8) & 0xff, l.loaded & 0xff);
 }
 
 // Log level and banner options are read before anything else.

@@ -25,6 +25,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 #include <libavutil/timestamp.h>
+#include <libpostproc/postprocess.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }

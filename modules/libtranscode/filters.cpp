@@ -51,14 +51,70 @@ int insert_trim(int64_t start_time, int64_t duration, AVFilterContext **last_fil
     return 0;
 }
 
+// JPEG encoders take limited-range YUV only when the user relaxed the
+// standard compliance; otherwise they get the full-range formats.
+const AVPixelFormat *pix_fmts_for_compliance(AVCodecContext *enc_ctx, const AVPixelFormat *default_formats)
+{
+    static const AVPixelFormat mjpeg_unofficial[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
+                                                     AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,
+                                                     AV_PIX_FMT_NONE};
+    static const AVPixelFormat mjpeg_normal[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
+                                                 AV_PIX_FMT_NONE};
+    static const AVPixelFormat ljpeg_unofficial[] = {AV_PIX_FMT_BGR24,    AV_PIX_FMT_BGRA,     AV_PIX_FMT_BGR0,
+                                                     AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ422P,
+                                                     AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV422P,
+                                                     AV_PIX_FMT_NONE};
+    const bool unofficial = enc_ctx->strict_std_compliance <= FF_COMPLIANCE_UNOFFICIAL;
+    if (enc_ctx->codec_id == AV_CODEC_ID_MJPEG)
+        return unofficial ? mjpeg_unofficial : mjpeg_normal;
+    if (enc_ctx->codec_id == AV_CODEC_ID_LJPEG && unofficial)
+        return ljpeg_unofficial;
+    return default_formats;
+}
+
+AVPixelFormat choose_pixel_fmt(OutputStream *ost, AVPixelFormat target)
+{
+    const AVCodec *codec = ost->enc;
+    if (codec && codec->pix_fmts) {
+        const AVPixelFormat *p = pix_fmts_for_compliance(ost->enc_ctx, codec->pix_fmts);
+        const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(target);
+        int has_alpha = desc ? desc->nb_components % 2 == 0 : 0;
+        AVPixelFormat best = AV_PIX_FMT_NONE;
+        for (; *p != AV_PIX_FMT_NONE; p++) {
+            best = av_find_best_pix_fmt_of_2(best, *p, target, has_alpha, nullptr);
+            if (*p == target)
+                break;
+        }
+        if (*p == AV_PIX_FMT_NONE) {
+            if (target != AV_PIX_FMT_NONE)
+                av_log(nullptr, AV_LOG_WARNING,
+                       "Incompatible pixel format '%s' for codec '%s', auto-selecting format '%s'\n",
+                       av_get_pix_fmt_name(target), codec->name, av_get_pix_fmt_name(best));
+            return best;
+        }
+    }
+    return target;
+}
+
 std::string choose_pix_fmts(TranscodeContext *, OutputFilter *ofilter, OutputStream *ost)
 {
-    if (ost->keep_pix_fmt) {
+    // The encoder's compliance level decides which formats it may be offered.
+    if (const AVDictionaryEntry *strict = av_dict_get(ost->encoder_opts, "strict", nullptr, 0))
+        av_opt_set(ost->enc_ctx, "strict", strict->value, 0);
+    if (ost->keep_pix_fmt)
         return std::string();
-    }
     if (ost->enc_ctx->pix_fmt != AV_PIX_FMT_NONE)
-        return av_get_pix_fmt_name(ost->enc_ctx->pix_fmt);
+        return av_get_pix_fmt_name(choose_pixel_fmt(ost, ost->enc_ctx->pix_fmt));
     std::string s;
+    if (ost->enc && ost->enc->pix_fmts) {
+        const AVPixelFormat *p = pix_fmts_for_compliance(ost->enc_ctx, ost->enc->pix_fmts);
+        for (; *p != AV_PIX_FMT_NONE; p++) {
+            if (!s.empty())
+                s += "|";
+            s += av_get_pix_fmt_name(*p);
+        }
+        return s;
+    }
     for (int f : ofilter->formats) {
         if (!s.empty())
             s += "|";

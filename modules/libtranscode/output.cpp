@@ -41,7 +41,24 @@ int select_encoder(TranscodeContext *ctx, FileOptions *o, AVFormatContext *s, Ou
     return 0;
 }
 
-const char *filter_text_for(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost)
+// Reads a whole text file through the libraries' I/O; empty on failure.
+bool read_text_file(const char *filename, std::string &text)
+{
+    AVIOContext *pb = nullptr;
+    int ret = avio_open(&pb, filename, AVIO_FLAG_READ);
+    if (ret < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Error opening file %s.\n", filename);
+        return false;
+    }
+    text.clear();
+    unsigned char buf[1024];
+    while ((ret = avio_read(pb, buf, sizeof(buf))) > 0)
+        text.append((const char *)buf, ret);
+    avio_closep(&pb);
+    return ret == AVERROR_EOF || ret == 0;
+}
+
+std::string filter_text_for(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost)
 {
     (void)ctx;
     if (!ost->filters_script.empty() && !ost->filters.empty()) {
@@ -52,11 +69,13 @@ const char *filter_text_for(TranscodeContext *ctx, FileOptions *o, AVFormatConte
     (void)o;
     (void)oc;
     if (!ost->filters_script.empty()) {
-        av_log(nullptr, AV_LOG_ERROR, "Filter scripts are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
+        std::string text;
+        if (!read_text_file(ost->filters_script.c_str(), text))
+            fatal_quiet(ctx);
+        return text;
     }
     if (!ost->filters.empty())
-        return ost->filters.c_str();
+        return ost->filters;
     return ost->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? "null" : "anull";
 }
 
@@ -238,6 +257,58 @@ void check_streamcopy_filters(TranscodeContext *ctx, OutputStream *ost, AVMediaT
     }
 }
 
+void parse_matrix(TranscodeContext *ctx, uint16_t *dest, const char *str)
+{
+    const char *p = str;
+    for (int i = 0;; i++) {
+        dest[i] = (uint16_t)atoi(p);
+        if (i == 63)
+            break;
+        p = strchr(p, ',');
+        if (!p)
+            fatal(ctx, "Syntax error in matrix \"%s\" at coeff %d\n", str, i);
+        p++;
+    }
+}
+
+// The matrix belongs to the encoder context before it is parsed, so a
+// syntax error leaves nothing behind.
+void matrix_into(TranscodeContext *ctx, uint16_t **field, const ScopedValue *v, const char *what)
+{
+    av_freep(field);
+    *field = (uint16_t *)av_mallocz(sizeof(uint16_t) * 64);
+    if (!*field)
+        fatal(ctx, "Could not allocate memory for %s matrix.\n", what);
+    parse_matrix(ctx, *field, v->str.c_str());
+}
+
+void apply_rc_override(TranscodeContext *ctx, AVCodecContext *video_enc, const char *p)
+{
+    for (int i = 0; p; i++) {
+        int start, end, q;
+        int e = sscanf(p, "%d,%d,%d", &start, &end, &q);
+        if (e != 3)
+            fatal(ctx, "error parsing rc_override\n");
+        RcOverride *n = (RcOverride *)av_realloc_array(video_enc->rc_override, i + 1, sizeof(RcOverride));
+        if (!n)
+            fatal(ctx, "Could not (re)allocate memory for rc_override.\n");
+        video_enc->rc_override = n;
+        video_enc->rc_override[i].start_frame = start;
+        video_enc->rc_override[i].end_frame = end;
+        if (q > 0) {
+            video_enc->rc_override[i].qscale = q;
+            video_enc->rc_override[i].quality_factor = 1.0;
+        } else {
+            video_enc->rc_override[i].qscale = 0;
+            video_enc->rc_override[i].quality_factor = -q / 100.0;
+        }
+        video_enc->rc_override_count = i + 1;
+        p = strchr(p, '/');
+        if (p)
+            p++;
+    }
+}
+
 OutputStream *new_video_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, int source_index)
 {
     OutputStream *ost = create_output_stream(ctx, o, oc, AVMEDIA_TYPE_VIDEO, source_index);
@@ -277,6 +348,14 @@ OutputStream *new_video_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
         st->sample_aspect_ratio = video_enc->sample_aspect_ratio;
         if (ctx->opts->intra_only)
             video_enc->gop_size = 0;
+        if (const ScopedValue *v = match_per_stream(ctx, o->intra_matrices, oc, st))
+            matrix_into(ctx, &video_enc->intra_matrix, v, "intra");
+        if (const ScopedValue *v = match_per_stream(ctx, o->chroma_intra_matrices, oc, st))
+            matrix_into(ctx, &video_enc->chroma_intra_matrix, v, "intra");
+        if (const ScopedValue *v = match_per_stream(ctx, o->inter_matrices, oc, st))
+            matrix_into(ctx, &video_enc->inter_matrix, v, "inter");
+        if (const ScopedValue *v = match_per_stream(ctx, o->rc_overrides, oc, st))
+            apply_rc_override(ctx, video_enc, v->str.c_str());
         if (ctx->opts->do_psnr)
             video_enc->flags |= AV_CODEC_FLAG_PSNR;
         if (const ScopedValue *v = match_per_stream(ctx, o->passes, oc, st)) {
@@ -352,6 +431,106 @@ OutputStream *new_other_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
               type == AVMEDIA_TYPE_DATA ? "Data" : "Unknown");
     }
     return ost;
+}
+
+// Reads "g", "s[:spec]", "c[:index]" or "p[:index]"; an empty text means "g".
+void parse_metadata_specifier(TranscodeContext *ctx, const char *arg, char *type, int *index, const char **stream_spec)
+{
+    if (*arg) {
+        *type = *arg;
+        switch (*arg) {
+        case 'g':
+            break;
+        case 's':
+            if (*(++arg) && *arg != ':')
+                fatal(ctx, "Invalid metadata specifier %s.\n", arg);
+            *stream_spec = *arg == ':' ? arg + 1 : "";
+            break;
+        case 'c':
+        case 'p':
+            if (*(++arg) == ':')
+                *index = (int)strtol(++arg, nullptr, 0);
+            break;
+        default:
+            fatal(ctx, "Invalid metadata type %c.\n", *arg);
+        }
+    } else {
+        *type = 'g';
+    }
+}
+
+void copy_metadata_map(TranscodeContext *ctx, const char *outspec, const char *inspec, AVFormatContext *oc,
+                       AVFormatContext *ic, FileOptions *o, int ost_index)
+{
+    AVDictionary **meta_in = nullptr, **meta_out = nullptr;
+    char type_in, type_out;
+    const char *istream_spec = nullptr, *ostream_spec = nullptr;
+    int idx_in = 0, idx_out = 0;
+    parse_metadata_specifier(ctx, inspec, &type_in, &idx_in, &istream_spec);
+    parse_metadata_specifier(ctx, outspec, &type_out, &idx_out, &ostream_spec);
+    if (!ic) {
+        if (type_out == 'g' || !*outspec)
+            o->metadata_global_manual = 1;
+        if (type_out == 's' || !*outspec)
+            o->metadata_streams_manual = 1;
+        if (type_out == 'c' || !*outspec)
+            o->metadata_chapters_manual = 1;
+        return;
+    }
+    if (type_in == 'g' || type_out == 'g')
+        o->metadata_global_manual = 1;
+    if (type_in == 's' || type_out == 's')
+        o->metadata_streams_manual = 1;
+    if (type_in == 'c' || type_out == 'c')
+        o->metadata_chapters_manual = 1;
+
+    auto select = [&](char type, int index, AVFormatContext *fc, AVDictionary **&meta, const char *desc) {
+        switch (type) {
+        case 'g':
+            meta = &fc->metadata;
+            break;
+        case 'c':
+            if (index < 0 || (unsigned)index >= fc->nb_chapters)
+                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "chapter", index);
+            meta = &fc->chapters[index]->metadata;
+            break;
+        case 'p':
+            if (index < 0 || (unsigned)index >= fc->nb_programs)
+                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "program", index);
+            meta = &fc->programs[index]->metadata;
+            break;
+        default:
+            break;
+        }
+        (void)desc;
+    };
+    select(type_in, idx_in, ic, meta_in, "in");
+    select(type_out, idx_out, oc, meta_out, "out");
+    if (type_in == 's') {
+        for (unsigned i = 0; i < ic->nb_streams; i++) {
+            int ret = match_stream(ctx, ic, ic->streams[i], istream_spec);
+            if (ret > 0) {
+                meta_in = &ic->streams[i]->metadata;
+                break;
+            } else if (ret < 0) {
+                fatal_quiet(ctx);
+            }
+        }
+        if (!meta_in)
+            fatal(ctx, "Stream specifier %s does not match  any streams.\n", istream_spec);
+    }
+    if (type_out == 's') {
+        for (unsigned i = 0; i < oc->nb_streams; i++) {
+            int ret = match_stream(ctx, oc, oc->streams[i], ostream_spec);
+            if (ret > 0)
+                av_dict_copy(&oc->streams[i]->metadata, *meta_in, AV_DICT_DONT_OVERWRITE);
+            else if (ret < 0)
+                fatal_quiet(ctx);
+        }
+    } else if (meta_out && meta_in) {
+        av_dict_copy(meta_out, *meta_in, AV_DICT_DONT_OVERWRITE);
+    }
+    (void)ost_index;
 }
 
 void check_output_overwrite(TranscodeContext *ctx, const char *filename)
@@ -671,9 +850,13 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
     }
     oc->max_delay = (int)(o->mux_max_delay * AV_TIME_BASE);
 
-    if (!o->metadata_map.empty()) {
-        av_log(nullptr, AV_LOG_FATAL, "Metadata maps are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
+    for (const ScopedValue &v : o->metadata_map) {
+        char *p;
+        int in_file_index = (int)strtol(v.str.c_str(), &p, 0);
+        if (in_file_index >= ctx->nb_input_files)
+            fatal(ctx, "Invalid input file index %d while processing metadata maps\n", in_file_index);
+        copy_metadata_map(ctx, v.specifier.c_str(), *p ? p + 1 : p, oc,
+                          in_file_index >= 0 ? ctx->input_files[in_file_index]->ctx : nullptr, o, of->ost_index);
     }
     // Chapters from the first input that has some.
     {

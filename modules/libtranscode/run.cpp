@@ -2082,10 +2082,23 @@ int transcode_run(TranscodeContext *ctx)
         }
         print_report(ctx, 0, timer_start, cur_time);
     }
+    const bool stopped = ctx->received_sigterm.load(std::memory_order_relaxed) != 0;
     for (int i = 0; i < ctx->nb_input_streams; i++) {
         InputStream *ist = ctx->input_streams[i];
-        if (!ctx->input_files[ist->file_index]->eof_reached)
-            process_input_packet(ctx, ist, nullptr, 0);
+        if (ctx->input_files[ist->file_index]->eof_reached)
+            continue;
+        if (stopped && ist->decoding_needed) {
+            // After a stop nothing reads the filter graphs again, so the frames
+            // still inside the decoders would be decoded and filtered only to
+            // be dropped; skip that work and just end the copied streams.
+            for (int j = 0; j < ctx->nb_output_streams; j++) {
+                OutputStream *ost = ctx->output_streams[j];
+                if (check_output_constraints(ctx, ist, ost) && !ost->encoding_needed)
+                    do_streamcopy(ctx, ist, ost, nullptr);
+            }
+            continue;
+        }
+        process_input_packet(ctx, ist, nullptr, 0);
     }
     flush_encoders(ctx);
     for (int i = 0; i < ctx->nb_output_files; i++) {
@@ -2149,6 +2162,8 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         av_dict_free(&ost->sws_dict);
         av_dict_free(&ost->swr_opts);
         av_dict_free(&ost->resample_opts);
+        if (ost->enc_ctx)
+            av_freep(&ost->enc_ctx->chroma_intra_matrix); // not released with the context
         avcodec_free_context(&ost->enc_ctx);
         avcodec_parameters_free(&ost->ref_par);
         if (ost->muxing_queue) {

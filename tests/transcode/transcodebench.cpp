@@ -56,18 +56,7 @@ Timing runPlain(const DecodeBatchData &batch)
     // Argument vectors exactly as the workers build them.
     std::vector<QList<QByteArray>> vectors;
     for (const SrcFileData &file : batch.jobs) {
-        DecodeJobData job;
-        job.strSrcFilePath = file.strSrcFilePath;
-        job.strSubDir = file.strSubDir;
-        job.outDir = batch.outDir;
-        job.videoMode = batch.videoMode;
-        job.videoQuality = batch.videoQuality;
-        job.audioMode = batch.audioMode;
-        job.sampleRateCode = batch.sampleRateCode;
-        job.bitRateCode = batch.bitRateCode;
-        job.useMaxSize = batch.useMaxSize;
-        job.maxSize = batch.maxSize;
-        job.customMbps = batch.customMbps;
+        DecodeJobData job = makeDecodeJob(batch, file);
         const DecodeSourceInfo info = DecodeThread::probeSource(file.strSrcFilePath);
         const QString output = DecodeThread::outputFilePath(
             file.strSrcFilePath, batch.outDir, file.strSubDir, batch.videoMode,

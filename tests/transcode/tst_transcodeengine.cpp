@@ -337,9 +337,6 @@ void TestTranscodeEngine::stillFallbackVectors()
         argv.push_back(const_cast<char *>(arg.constData()));
     argv.push_back(nullptr);
     EngineContextHolder context;
-    if (!alpha)
-        QEXPECT_FAIL("opaque", "the engine hands MJPEG a limited-range YUV format, which "
-                               "this FFmpeg's encoder refuses at normal compliance", Abort);
     QCOMPARE(transcode_main(int(argv.size()) - 1, argv.data(), context.get()), 0);
 
     // Written under its literal name, nothing else.

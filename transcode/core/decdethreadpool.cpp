@@ -151,18 +151,7 @@ void DecdeThreadPool::dispatchNext()
         return;
 
     const SrcFileData &file = batch.jobs.at(nextIndex);
-    DecodeJobData job;
-    job.strSrcFilePath = file.strSrcFilePath;
-    job.strSubDir = file.strSubDir;
-    job.outDir = batch.outDir;
-    job.videoMode = batch.videoMode;
-    job.videoQuality = batch.videoQuality;
-    job.audioMode = batch.audioMode;
-    job.sampleRateCode = batch.sampleRateCode;
-    job.bitRateCode = batch.bitRateCode;
-    job.useMaxSize = batch.useMaxSize;
-    job.maxSize = batch.maxSize;
-    job.customMbps = batch.customMbps;
+    DecodeJobData job = makeDecodeJob(batch, file);
     job.generation = m_generation.load();
 
     worker->setProgressLimit(clampedSeconds(batch.durationsMs.value(nextIndex)));

@@ -33,6 +33,23 @@ int decodeFileType(const QString &path)
     return DecodeFileOther;
 }
 
+DecodeJobData makeDecodeJob(const DecodeBatchData &batch, const SrcFileData &file)
+{
+    DecodeJobData job;
+    job.strSrcFilePath = file.strSrcFilePath;
+    job.strSubDir = file.strSubDir;
+    job.outDir = batch.outDir;
+    job.videoMode = batch.videoMode;
+    job.videoQuality = batch.videoQuality;
+    job.audioMode = batch.audioMode;
+    job.sampleRateCode = batch.sampleRateCode;
+    job.bitRateCode = batch.bitRateCode;
+    job.useMaxSize = batch.useMaxSize;
+    job.maxSize = batch.maxSize;
+    job.customMbps = batch.customMbps;
+    return job;
+}
+
 void registerDecodeMetaTypes()
 {
     static const bool done = [] {

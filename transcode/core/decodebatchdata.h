@@ -71,5 +71,8 @@ enum DecodeFileType {
 // Classifies a path by folder-ness and then by its last suffix (case-insensitive).
 int decodeFileType(const QString &path);
 
+// One worker's job: the source plus the batch's option fields.
+DecodeJobData makeDecodeJob(const DecodeBatchData &batch, const SrcFileData &file);
+
 // Registers the records with Qt's meta-type system (safe to call repeatedly).
 void registerDecodeMetaTypes();

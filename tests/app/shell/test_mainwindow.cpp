@@ -93,8 +93,10 @@ private slots:
 
         // No push button anywhere is a default button: Return in a field must
         // not click something elsewhere in this dialog window.
-        for (QPushButton *button : window.findChildren<QPushButton *>())
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
             QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+            QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+        }
     }
 
     void titleFollowsLoginState()

@@ -64,14 +64,16 @@ int main(int argc, char **argv)
         });
     }
     auto start = std::chrono::steady_clock::now();
+    auto cancel_time = start;
     bool cancelled = false;
     while (running > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(progress_ms > 0 ? progress_ms : 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(progress_ms > 0 ? progress_ms : 5));
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!cancelled && cancel_after >= 0 && elapsed >= cancel_after) {
             for (auto &c : ctxs)
                 transcode_cancel(&c);
             cancelled = true;
+            cancel_time = std::chrono::steady_clock::now();
         }
         if (progress_ms > 0) {
             fprintf(stdout, "progress %.3f", elapsed);
@@ -83,6 +85,10 @@ int main(int argc, char **argv)
     }
     for (auto &t : threads)
         t.join();
+    auto end = std::chrono::steady_clock::now();
+    fprintf(stderr, "wall %.3f s\n", std::chrono::duration<double>(end - start).count());
+    if (cancelled)
+        fprintf(stderr, "cancel latency %.3f s\n", std::chrono::duration<double>(end - cancel_time).count());
     int worst = 0;
     for (int j = 0; j < jobs; j++) {
         if (jobs > 1)

@@ -30,6 +30,8 @@ int main(int argc, char **argv)
     }
     if (argc > 6 && !strcmp(argv[6], "subs"))
         s.subtitles = true;
+    if (argc > 6 && !strncmp(argv[6], "corrupt=", 8))
+        s.corrupt_fraction = atof(argv[6] + 8);
     std::string e = make_clip(argv[1], s);
     if (!e.empty()) {
         fprintf(stderr, "%s\n", e.c_str());

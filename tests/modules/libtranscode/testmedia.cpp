@@ -44,6 +44,9 @@ struct Writer {
             avformat_free_context(oc);
         }
     }
+    double corrupt = 0;
+    uint32_t seed = 12345;
+    int written = 0;
     int drain(AVCodecContext *enc, AVStream *st)
     {
         for (;;) {
@@ -54,6 +57,16 @@ struct Writer {
                 return ret;
             av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
+            if (corrupt > 0 && enc == venc && written++ > 0) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 8) % 1000 < corrupt * 1000) {
+                    av_packet_make_writable(pkt);
+                    for (int i = 0; i < pkt->size; i++) {
+                        seed = seed * 1103515245u + 12345u;
+                        pkt->data[i] = (uint8_t)(seed >> 16);
+                    }
+                }
+            }
             ret = av_interleaved_write_frame(oc, pkt);
             if (ret < 0)
                 return ret;
@@ -73,6 +86,7 @@ std::string err(const char *what, int ret)
 std::string make_clip(const std::string &path, const ClipSpec &spec)
 {
     Writer w;
+    w.corrupt = spec.corrupt_fraction;
     int ret = avformat_alloc_output_context2(&w.oc, nullptr, nullptr, path.c_str());
     if (ret < 0 || !w.oc)
         return err("alloc output", ret);
@@ -255,6 +269,9 @@ FileFacts probe_file(const std::string &path, bool hashes)
     f.ok = true;
     f.format = ic->iformat->name;
     f.duration = ic->duration > 0 ? ic->duration / (double)AV_TIME_BASE : 0;
+    if (const AVDictionaryEntry *t = av_dict_get(ic->metadata, "title", nullptr, 0))
+        f.title = t->value;
+    f.metadata_count = av_dict_count(ic->metadata);
     std::vector<int64_t> first(ic->nb_streams, INT64_MIN), last(ic->nb_streams, INT64_MIN);
     for (unsigned i = 0; i < ic->nb_streams; i++) {
         AVStream *st = ic->streams[i];

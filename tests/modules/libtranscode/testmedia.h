@@ -18,6 +18,7 @@ struct ClipSpec {
     std::string audio_codec = "aac";
     int rotation = 0; // display matrix rotation in degrees
     bool subtitles = false; // one ASS text event per second
+    double corrupt_fraction = 0; // share of video packets (after the first) replaced by noise
 };
 
 // Writes the clip; returns an empty string on success, else the reason.
@@ -42,6 +43,8 @@ struct FileFacts {
     std::string format;
     double duration = 0;
     std::vector<StreamFacts> streams;
+    std::string title; // global "title" tag
+    int metadata_count = 0;
     std::vector<std::string> packet_hashes; // per packet: stream index + size + adler of data
 };
 

@@ -248,6 +248,20 @@ private slots:
                                           << 0 << "Output file is empty, nothing was encoded";
         QTest::newRow("write failure") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-f", "mov", "-y", "/dev/full"}
                                        << 1 << "Conversion failed!";
+        QString matrix = "16";
+        for (int i = 1; i < 64; i++)
+            matrix += ",16";
+        QTest::newRow("matrices and rc override") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-intra_matrix", matrix,
+                                                                 "-chroma_intra_matrix", matrix, "-inter_matrix", matrix,
+                                                                 "-rc_override", "0,10,2/11,20,-50", "-an", "-y",
+                                                                 path("mat.mkv")}
+                                                  << 0 << "";
+        QTest::newRow("short matrix") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-intra_matrix", "1,2,3", "-y",
+                                                     out}
+                                      << 1 << "Syntax error in matrix \"1,2,3\" at coeff 2";
+        QTest::newRow("bad rc override") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-rc_override", "1,2", "-y",
+                                                        out}
+                                         << 1 << "error parsing rc_override";
         QTest::newRow("informational") << QStringList{"-version"} << 0 << "";
         QTest::newRow("hide_banner accepted") << QStringList{"-hide_banner", "-i", "SRC", "-vn", "-acodec", "pcm_s16le",
                                                              "-y", path("hb.wav")}
@@ -447,6 +461,59 @@ private slots:
         QCOMPARE(ctx.ffmpeg_exited, 1);
     }
 
+    void stillImages()
+    {
+        // The still-image conversions of the jobs: png keeps alpha, jpg gets a
+        // full-range format the JPEG encoder accepts by default.
+        TranscodeContext ctx;
+        LogCapture log;
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-frames:v", "1", "-y", path("still.png")}), 0);
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-frames:v", "1", "-y", path("still.jpg")}), 0);
+        QVERIFY2(run_engine(&ctx, {"-i", path("still.png"), "-pix_fmt", "rgba", "-vf", "scale=w=160:h=120", "-y",
+                                   path("still_out.png")},
+                            &log) == 0,
+                 log.get().c_str());
+        FileFacts f = probe_file(path("still_out.png").toStdString());
+        QCOMPARE(QString::fromStdString(f.streams.at(0).codec), QString("png"));
+        QCOMPARE(QString::fromStdString(f.streams.at(0).pix_fmt), QString("rgba"));
+        QCOMPARE(f.streams.at(0).width, 160);
+        QVERIFY2(run_engine(&ctx, {"-i", path("still.jpg"), "-vf", "scale=w=160:h=120", "-y", path("still_out.jpg")}, &log) ==
+                     0,
+                 log.get().c_str());
+        f = probe_file(path("still_out.jpg").toStdString());
+        QCOMPARE(QString::fromStdString(f.streams.at(0).codec), QString("mjpeg"));
+        QCOMPARE(QString::fromStdString(f.streams.at(0).pix_fmt), QString("yuvj420p"));
+        QCOMPARE(f.streams.at(0).height, 120);
+        // A format the encoder lacks is replaced by the closest one, with a warning.
+        LogCapture warn;
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-vcodec", "libx264", "-preset", "ultrafast", "-pix_fmt", "rgba", "-frames:v",
+                                   "3", "-an", "-y", path("x264rgba.mkv")},
+                            &warn),
+                 0);
+        QVERIFY2(warn.get().find("Incompatible pixel format 'rgba' for codec 'libx264', auto-selecting format") !=
+                     std::string::npos,
+                 warn.get().c_str());
+    }
+
+    void daemonFlagSilencesOnlyItsRun()
+    {
+        TranscodeContext ctx;
+        LogCapture quiet, loud;
+        QCOMPARE(run_engine(&ctx, {"-d", "-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("d1.wav")}, &quiet), 0);
+        QVERIFY2(quiet.get().empty(), quiet.get().c_str());
+        QCOMPARE(ctx.run_as_daemon, 1);
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("d2.wav")}, &loud), 0);
+        QVERIFY(loud.get().find("Stream mapping:") != std::string::npos);
+        QCOMPARE(ctx.run_as_daemon, 0);
+        // The caller's vector is left as it was.
+        QByteArray a0("ffmpeg"), a1("-d"), a2("-version");
+        char *argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+        ctx.log_sink = [](void *, int, const char *) {};
+        QCOMPARE(transcode_main(3, argv, &ctx), 0);
+        QCOMPARE(QByteArray(argv[1]), QByteArray("-d"));
+        QCOMPARE(QByteArray(argv[2]), QByteArray("-version"));
+    }
+
     void vsyncIsPerRun()
     {
         // "-vsync vfr" in one run must not turn a later numeric value into a no-op.
@@ -523,6 +590,47 @@ private slots:
         }
     }
 
+    void decodeErrors_data()
+    {
+        QTest::addColumn<double>("corrupt");
+        QTest::addColumn<bool>("xerror");
+        QTest::addColumn<int>("result");
+        QTest::newRow("mostly corrupt") << 0.9 << false << 69;
+        QTest::newRow("some corrupt") << 0.3 << false << 0;
+        QTest::newRow("some corrupt with -xerror") << 0.3 << true << 1;
+        QTest::newRow("clean with -xerror") << 0.0 << true << 0;
+    }
+
+    void decodeErrors()
+    {
+        QFETCH(double, corrupt);
+        QFETCH(bool, xerror);
+        QFETCH(int, result);
+        const QString in = path(QString("corrupt_%1.mkv").arg(int(corrupt * 100)));
+        if (!QFile::exists(in)) {
+            ClipSpec s;
+            s.audio = false;
+            s.corrupt_fraction = corrupt;
+            QCOMPARE(QString::fromStdString(make_clip(in.toStdString(), s)), QString());
+        }
+        QStringList args;
+        if (xerror)
+            args << "-xerror";
+        args << "-i" << in << "-vcodec" << "mpeg2video" << "-f" << "null" << "-";
+        TranscodeContext ctx;
+        LogCapture log;
+        int rc = run_engine(&ctx, args, &log);
+        QVERIFY2(rc == result, (QByteArray::number(rc) + "\n" + log.get().c_str()).constData());
+        if (corrupt > 0.5) {
+            // Decoder messages come from codec threads too; they belong to this
+            // run and follow its log level.
+            QVERIFY(log.get().find("Error while decoding stream") != std::string::npos);
+            LogCapture quiet;
+            QCOMPARE(run_engine(&ctx, QStringList{"-loglevel", "quiet"} + args, &quiet), result);
+            QVERIFY2(quiet.get().empty(), quiet.get().c_str());
+        }
+    }
+
     void streamLoop()
     {
         TranscodeContext ctx;
@@ -535,6 +643,123 @@ private slots:
         QVERIFY(f.ok);
         QVERIFY2(qAbs(f.duration - 4.0) < 0.2, QByteArray::number(f.duration));
         QVERIFY2(qAbs(f.streams.at(0).packets - 100) <= 2, QByteArray::number(f.streams.at(0).packets));
+    }
+
+    void optionBreadth_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<int>("frames"); // video packets, -1 = no video stream
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("-ss -t on input") << QStringList{"-ss", "0.5", "-i", "SRC", "-t", "1", "-vcodec", "mpeg2video",
+                                                        "-acodec", "pcm_s16le"}
+                                         << "o_sst.mov" << 1.0 << 25 << 320 << 44100 << 2 << "";
+        QTest::newRow("-to on output") << QStringList{"-i", "SRC", "-to", "1.5", "-vcodec", "mpeg2video", "-acodec",
+                                                      "pcm_s16le"}
+                                       << "o_to.mov" << 1.5 << 38 << 320 << 44100 << 2 << "";
+        QTest::newRow("-r 30 duplicates (cfr muxer)") << QStringList{"-i", "SRC", "-r", "30", "-vcodec", "mpeg2video", "-an"}
+                                                      << "o_r30.mov" << 2.0 << 60 << 320 << 0 << 0 << "";
+        QTest::newRow("-r 30 keeps frames (vfr muxer)") << QStringList{"-i", "SRC", "-r", "30", "-vcodec", "mpeg2video",
+                                                                       "-an"}
+                                                        << "o_r30.mkv" << 2.0 << 50 << 320 << 0 << 0 << "";
+        QTest::newRow("-r 30 -vsync cfr") << QStringList{"-vsync", "cfr", "-i", "SRC", "-r", "30", "-vcodec", "mpeg2video",
+                                                         "-an"}
+                                          << "o_r30c.mkv" << 2.0 << 60 << 320 << 0 << 0 << "";
+        QTest::newRow("-r 10 drops") << QStringList{"-i", "SRC", "-r", "10", "-vcodec", "mpeg2video", "-an"}
+                                     << "o_r10.mkv" << 2.0 << 20 << 320 << 0 << 0 << "";
+        QTest::newRow("-s") << QStringList{"-i", "SRC", "-s", "640x360", "-vcodec", "mpeg2video", "-an"} << "o_s.mkv"
+                            << 2.0 << 50 << 640 << 0 << 0 << "";
+        QTest::newRow("-ac -ar") << QStringList{"-i", "SRC", "-vn", "-ac", "1", "-ar", "22050", "-acodec", "pcm_s16le"}
+                                 << "o_ac.wav" << 2.0 << -1 << 0 << 22050 << 1 << "";
+        QTest::newRow("-metadata") << QStringList{"-i", "SRC", "-metadata", "title=x", "-vcodec", "copy", "-an"}
+                                   << "o_meta.mkv" << 2.0 << 50 << 320 << 0 << 0 << "x";
+        QTest::newRow("-map 0:a") << QStringList{"-i", "SRC", "-map", "0:a", "-acodec", "pcm_s16le"} << "o_map.mkv" << 2.0
+                                  << -1 << 0 << 44100 << 2 << "";
+        QTest::newRow("-frames:v") << QStringList{"-i", "SRC", "-frames:v", "10", "-vcodec", "mpeg2video", "-an"}
+                                   << "o_fr.mkv" << 0.4 << 10 << 320 << 0 << 0 << "";
+        QTest::newRow("-vf scale") << QStringList{"-i", "SRC", "-vf", "scale=w=160:h=120", "-vcodec", "mpeg2video", "-an"}
+                                   << "o_vf.mkv" << 2.0 << 50 << 160 << 0 << 0 << "";
+        QTest::newRow("-af volume") << QStringList{"-i", "SRC", "-vn", "-af", "volume=0.5", "-acodec", "pcm_s16le"}
+                                    << "o_af.wav" << 2.0 << -1 << 0 << 44100 << 2 << "";
+    }
+
+    void optionBreadth()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(double, duration);
+        QFETCH(int, frames);
+        QFETCH(int, width);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QString, title);
+        args.replaceInStrings("SRC", src);
+        TranscodeContext ctx;
+        LogCapture log;
+        QVERIFY2(run_engine(&ctx, args + QStringList{"-y", path(out)}, &log) == 0, log.get().c_str());
+        FileFacts f = probe_file(path(out).toStdString());
+        QVERIFY(f.ok);
+        QVERIFY2(qAbs(f.duration - duration) < 0.12, QByteArray::number(f.duration));
+        const StreamFacts *v = nullptr, *a = nullptr;
+        for (const StreamFacts &s : f.streams) {
+            if (s.type == "video")
+                v = &s;
+            if (s.type == "audio")
+                a = &s;
+        }
+        if (frames < 0) {
+            QVERIFY(!v);
+        } else {
+            QVERIFY(v);
+            QVERIFY2(qAbs(v->packets - frames) <= 1, QByteArray::number(v->packets));
+            QCOMPARE(v->width, width);
+        }
+        if (rate) {
+            QVERIFY(a);
+            QCOMPARE(a->sample_rate, rate);
+            QCOMPARE(a->channels, channels);
+        } else {
+            QVERIFY(!a);
+        }
+        QCOMPARE(QString::fromStdString(f.title), title);
+    }
+
+    void filterScript()
+    {
+        const QString script = path("scale.txt");
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("scale=w=96:h=64");
+        }
+        TranscodeContext ctx;
+        LogCapture log;
+        QVERIFY2(run_engine(&ctx, {"-i", src, "-filter_script:v", script, "-vcodec", "mpeg2video", "-an", "-y",
+                                   path("script.mkv")},
+                            &log) == 0,
+                 log.get().c_str());
+        FileFacts f = probe_file(path("script.mkv").toStdString());
+        QCOMPARE(f.streams.at(0).width, 96);
+        QCOMPARE(f.streams.at(0).height, 64);
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-filter_script:v", path("none.txt"), "-vcodec", "mpeg2video", "-an", "-y",
+                                   path("script2.mkv")},
+                            &log),
+                 1);
+        QVERIFY(log.get().find("Error opening file") != std::string::npos);
+    }
+
+    void metadataMapDropsTags()
+    {
+        TranscodeContext ctx;
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-vcodec", "copy", "-an", "-y", path("mm1.mkv")}), 0);
+        QVERIFY(probe_file(path("mm1.mkv").toStdString()).metadata_count > 1); // copied from the input
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-map_metadata", "-1", "-vcodec", "copy", "-an", "-y", path("mm2.mkv")}), 0);
+        // Only the muxer's own "encoder" tag remains.
+        QCOMPARE(probe_file(path("mm2.mkv").toStdString()).metadata_count, 1);
     }
 
     void trimAndFrames()
