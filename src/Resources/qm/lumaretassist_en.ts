@@ -8,6 +8,208 @@
     </message>
 </context>
 <context>
+    <name>DecodeMultiProgressDialog</name>
+    <message>
+        <source>转码进度</source>
+        <translation>Transcoding progress</translation>
+    </message>
+    <message>
+        <source>任务</source>
+        <translation>Mission </translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeOperatorWidget</name>
+    <message>
+        <source>添加文件</source>
+        <translation>Add File</translation>
+    </message>
+    <message>
+        <source>添加文件夹</source>
+        <translation>Add Folder</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>Delete file</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>输出文件夹：</source>
+        <translation>Output path:</translation>
+    </message>
+    <message>
+        <source>更改</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>视频：编码格式</source>
+        <translation>Video Codec:</translation>
+    </message>
+    <message>
+        <source>编码质量</source>
+        <translation>Coded Quality </translation>
+    </message>
+    <message>
+        <source>码率(Mbps)</source>
+        <translation>Bitate (Mbps)</translation>
+    </message>
+    <message>
+        <source>音频：编码格式</source>
+        <translation>Audio Codec:</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>码率</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>限制输出分辨率</source>
+        <translation>Output resolution limited</translation>
+    </message>
+    <message>
+        <source>(低于该设置保持不变，长或宽高于该设置保持原比例等比缩小)</source>
+        <translation>(Lower then the setting, keep aspect ratio.)</translation>
+    </message>
+    <message>
+        <source>转码优化</source>
+        <translation>Transcode</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>编码格式</source>
+        <translation>Coded Format</translation>
+    </message>
+    <message>
+        <source>分辨率</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>H.264 (推荐)</source>
+        <translation>H.264 (Recommended)</translation>
+    </message>
+    <message>
+        <source>HAP (播放延迟极小，但视频尺寸极大)</source>
+        <translation>HAP (Fast but large)</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>无视频 (只导出音频)</source>
+        <translation>No Video (Audio Only)</translation>
+    </message>
+    <message>
+        <source>AAC(推荐)</source>
+        <translation>AAC (Recommended)</translation>
+    </message>
+    <message>
+        <source>MP3(采样率、码率和声道受限)</source>
+        <translation>MP3 (quality restriced)</translation>
+    </message>
+    <message>
+        <source>无音频</source>
+        <translation>No Audio</translation>
+    </message>
+    <message>
+        <source>质量优先</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>流畅优先(推荐)</source>
+        <translation>Fast (Recommended)</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Customize</translation>
+    </message>
+    <message>
+        <source>透明通道HAP</source>
+        <translation>HAP alpha</translation>
+    </message>
+    <message>
+        <source>普通HAP(推荐)</source>
+        <translation>Normal HAP (Recommended)</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>不改变(推荐)</source>
+        <translation>Not change (Recommended)</translation>
+    </message>
+    <message>
+        <source>320Kpbs(推荐)</source>
+        <translation>320Kpbs (Recommended)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>不支持该文件:</source>
+        <translation>Not supported:</translation>
+    </message>
+    <message>
+        <source>转码成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>未转码</source>
+        <translation>Waiting Transition</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>转码路径不允许为空</source>
+        <translation>Transition path empty!</translation>
+    </message>
+    <message>
+        <source>输出路径不存在</source>
+        <translation>Output Path not exist</translation>
+    </message>
+    <message>
+        <source>转码文件列表为空</source>
+        <translation>Transition file list empty!</translation>
+    </message>
+    <message>
+        <source>不存在需要转码的文件</source>
+        <translation>No file need transition</translation>
+    </message>
+    <message>
+        <source>以下文件的输出文件与列表中前面的文件相同，不会转码:</source>
+        <translation>These files have the same output as a file above and are not transcoded:</translation>
+    </message>
+</context>
+<context>
     <name>DecodePingIPWidget</name>
     <message>
         <source>IP地址：</source>
@@ -39,6 +241,49 @@
     </message>
 </context>
 <context>
+    <name>DecodeProgressDialog</name>
+    <message>
+        <source>转码进度</source>
+        <translation>Transition progress</translation>
+    </message>
+    <message>
+        <source>整体进度</source>
+        <translation>Overall progress</translation>
+    </message>
+    <message>
+        <source>取消/完成</source>
+        <translation>Cancel/Finish</translation>
+    </message>
+    <message>
+        <source>打开输出目录</source>
+        <translation>Open output directory</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Completed</translation>
+    </message>
+    <message>
+        <source>转码完成，是否打开输出目录？</source>
+        <translation>Transition completed, open output path?</translation>
+    </message>
+    <message>
+        <source>是否取消转码</source>
+        <translation>Cancel Transition?</translation>
+    </message>
+</context>
+<context>
     <name>DecodeShowEDIDImage</name>
     <message>
         <source>EDID设置指南</source>
@@ -57,23 +302,23 @@
     <name>DecodeThread</name>
     <message>
         <source>不支持文件解码:</source>
-        <translation type="unfinished" />
+        <translation>File decoding is not supported:</translation>
     </message>
     <message>
         <source>Lumaret优化</source>
-        <translation type="unfinished" />
+        <translation>LumaretOpt</translation>
     </message>
     <message>
         <source>_高质量</source>
-        <translation type="unfinished" />
+        <translation>_High quality</translation>
     </message>
     <message>
         <source>_透明</source>
-        <translation type="unfinished" />
+        <translation>_ transparent</translation>
     </message>
     <message>
         <source>Q</source>
-        <translation type="unfinished" />
+        <translation>Q</translation>
     </message>
 </context>
 <context>
@@ -331,7 +576,7 @@
     <name>MediaFileMetaProbe</name>
     <message>
         <source>无音频</source>
-        <translation type="unfinished" />
+        <translation>No audio</translation>
     </message>
 </context>
 <context>
@@ -417,17 +662,6 @@
     <message>
         <source>提示</source>
         <translation>Hint</translation>
-    </message>
-</context>
-<context>
-    <name>SqliteCommand</name>
-    <message>
-        <source>资源库文件不存在: %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>无法添加列 %1: 未知的约束 %2</source>
-        <translation type="unfinished" />
     </message>
 </context>
 <context>
