@@ -1,42 +1,149 @@
 #include "account/advertisementwidget.h"
 
-#include <QLabel>
+#include "ui_advertisementwidget.h"
+
+#include "account/advertisingthread.h"
+#include "account/dotpushbuttonlistwidget.h"
+#include "app/state/decodeoperator.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
-#include <QVBoxLayout>
+#include <QUrl>
 
 AdvertisementWidget::AdvertisementWidget(QWidget *parent)
     : QWidget(parent)
-    , m_picture(new QLabel(this))
+    , ui(new Ui::AdvertisementWidget)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_picture->setObjectName(QStringLiteral("label_advertisement"));
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setMinimumSize(1, 1);
-    layout->addWidget(m_picture);
+    ui->setupUi(this);
+
+    const AdvertisingConfig config = advertisingThread()->advertisingConfig();
+    if (!config.positions.isEmpty())
+        setDots(config.positions.at(m_nNum).files.size());
+
+    ui->pushButton_arrowLeft->setStyleSheet(QStringLiteral(
+        "QPushButton{background-color:transparent; "
+        "border-image:url(:/src/Icons/decodeProgressDialogIcons/arrowLeft.png);}"
+        "QPushButton:pressed{background-color:transparent; "
+        "border-image:url(:/src/Icons/decodeProgressDialogIcons/arrowLeft_ax.png);}"));
+    ui->pushButton_arrowRight->setStyleSheet(QStringLiteral(
+        "QPushButton{background-color:transparent; "
+        "border-image:url(:/src/Icons/decodeProgressDialogIcons/arrowRight.png);}"
+        "QPushButton:pressed{background-color:transparent; "
+        "border-image:url(:/src/Icons/decodeProgressDialogIcons/arrowRight_ax.png);}"));
+
+    setAutoFillBackground(true);
+    ui->pushButton_arrowLeft->installEventFilter(this);
+    ui->pushButton_arrowRight->installEventFilter(this);
 }
 
-void AdvertisementWidget::setAdvertisement(QString filePath, QString url)
+AdvertisementWidget::~AdvertisementWidget()
 {
-    if (filePath != m_filePath) {
-        m_filePath = filePath;
-        m_pixmap = QPixmap(filePath);
-        showPicture();
+    delete ui;
+}
+
+AdvertisingThread *AdvertisementWidget::advertisingThread()
+{
+    return DecodeOperator::instance()->advertisingThread();
+}
+
+void AdvertisementWidget::setDots(int count)
+{
+    ui->widget_list->setDotCount(count);
+    connect(ui->widget_list, &DotPushButtonListWidget::clickedIndex, this,
+            &AdvertisementWidget::onDotPushButtonListWidgetClickedIndexChanged, Qt::UniqueConnection);
+}
+
+void AdvertisementWidget::setAdvertisement(QString strFilePath, QString strUrl)
+{
+    if (strFilePath != m_strFilePath) {
+        m_strFilePath = strFilePath;
+        updateBackground();
+        const AdvertisingConfig config = advertisingThread()->advertisingConfig();
+        if (m_nNum < config.positions.size()) {
+            const AdvertisingPosition &position = config.positions.at(m_nNum);
+            // The thread may take a newer configuration from the server after
+            // the dots were laid out; keep one dot per advertisement.
+            if (position.files.size() != ui->widget_list->dotCount())
+                setDots(position.files.size());
+            ui->widget_list->setCurrentIndex(position.current);
+        }
     }
-    m_url = url;
+    if (strUrl != m_strUrl)
+        m_strUrl = strUrl;
+}
+
+void AdvertisementWidget::updateBackground()
+{
+    QPixmap picture(m_strFilePath);
+    if (!picture.isNull())
+        picture = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPalette pal;
+    pal.setBrush(QPalette::Window, QBrush(picture));
+    setPalette(pal);
+}
+
+bool AdvertisementWidget::isOpenableLink(const QString &url)
+{
+    const QUrl link(url, QUrl::StrictMode);
+    if (!link.isValid() || link.host().isEmpty())
+        return false;
+    const QString scheme = link.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool AdvertisementWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->pushButton_arrowLeft || watched == ui->pushButton_arrowRight) {
+        // Over an arrow the pointer is no link; back on the picture it is.
+        if (event->type() == QEvent::Enter)
+            setCursor(Qt::ArrowCursor);
+        else if (event->type() == QEvent::Leave)
+            setCursor(Qt::PointingHandCursor);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdvertisementWidget::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    // The link comes from the content server: only a web page is handed to
+    // the system, never a local file or another program's scheme.
+    if (!m_strUrl.isEmpty() && isOpenableLink(m_strUrl))
+        QDesktopServices::openUrl(QUrl(m_strUrl, QUrl::StrictMode));
+}
+
+void AdvertisementWidget::enterEvent(QEvent *event)
+{
+    QWidget::enterEvent(event);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void AdvertisementWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setCursor(Qt::ArrowCursor);
 }
 
 void AdvertisementWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    showPicture();
+    updateBackground();
 }
 
-void AdvertisementWidget::showPicture()
+void AdvertisementWidget::on_pushButton_arrowLeft_clicked()
 {
-    if (m_pixmap.isNull()) {
-        m_picture->clear();
-        return;
-    }
-    m_picture->setPixmap(m_pixmap.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    advertisingThread()->stepAdvertisement(m_nNum, -1);
+}
+
+void AdvertisementWidget::on_pushButton_arrowRight_clicked()
+{
+    advertisingThread()->stepAdvertisement(m_nNum, 1);
+}
+
+void AdvertisementWidget::onDotPushButtonListWidgetClickedIndexChanged(int index)
+{
+    advertisingThread()->showAdvertisement(m_nNum, index);
 }
