@@ -145,6 +145,12 @@ qint64 Resource::fileSize() const
 
 QDateTime Resource::addDate() const
 {
+    // Rows keep the stored value as read; turning text into a local date and
+    // time is costly, and most rows of a search never need it.
+    if (m_addDateRaw.isValid()) {
+        m_addDate = m_addDateRaw.toDateTime();
+        m_addDateRaw = QVariant();
+    }
     return m_addDate;
 }
 
@@ -161,11 +167,20 @@ void Resource::fromMap(const QVariantMap &map)
     m_path = map.value(QStringLiteral("resourcePath")).toString();
     m_name = map.value(QStringLiteral("resourceName")).toString();
     m_featureCode = map.value(QStringLiteral("resouceFeatureCode")).toString();
-    m_addDate = map.value(QStringLiteral("resourceAddDate")).toDateTime();
+    m_addDate = QDateTime();
+    m_addDateRaw = map.value(QStringLiteral("resourceAddDate"));
+    if (m_addDateRaw.userType() == QMetaType::QDateTime) {
+        m_addDate = m_addDateRaw.toDateTime();
+        m_addDateRaw = QVariant();
+    }
     m_resolution = QSize(map.value(QStringLiteral("resourceResolutionWidth")).toInt(),
                          map.value(QStringLiteral("resourceResolutionHeight")).toInt());
     m_isDelete = map.value(QStringLiteral("isDelete")).toBool();
-    refresh();
+    // As refresh(), without asking the file system: only files are ever
+    // stored, and a search may read a hundred thousand rows, so a row's kind
+    // comes from its suffix alone.
+    m_available = false;
+    m_type = typeFromSuffixOnly(m_path);
 }
 
 QVariantMap Resource::toMap() const
@@ -192,10 +207,14 @@ IResourcePtr Resource::snapshot() const
 
 int Resource::typeFromSuffix(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         return ResourceTypeDirectory;
-    const QString suffix = info.suffix();
+    return typeFromSuffixOnly(path);
+}
+
+int Resource::typeFromSuffixOnly(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
     if (inList(suffix, {"avi", "wmv", "rmvb", "rm", "mp4", "mid", "3gp", "mpg", "mkv", "mov",
                         "mpeg", "m2v", "ts", "mts", "m2t", "m2ts", "flv", "f4v", "m4v", "dat",
                         "vob", "webm"}))

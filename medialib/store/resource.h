@@ -2,6 +2,7 @@
 
 #include "medialib/store/iresource.h"
 
+#include <QVariant>
 #include <QVariantMap>
 
 class Resource : public IResource
@@ -35,6 +36,8 @@ public:
     IResourcePtr snapshot() const;
 
     static int typeFromSuffix(const QString &path);
+    // The kind by suffix only, without asking whether the path is a folder.
+    static int typeFromSuffixOnly(const QString &path);
 
     // The thumbnail file of the media file at path inside thumbnailFolder.
     // Files of one folder whose names agree up to the first dot map to the
@@ -48,7 +51,9 @@ private:
     QString m_path;
     int m_type = 0;
     QString m_id;
-    QDateTime m_addDate;
+    mutable QDateTime m_addDate;
+    // The stored value until addDate() first needs it as a date.
+    mutable QVariant m_addDateRaw;
     QSize m_resolution;
     bool m_isDelete = false;
 };

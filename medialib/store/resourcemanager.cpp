@@ -4,9 +4,13 @@
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
+#include "medialib/store/resourcedecodeimage.h"
+#include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/storequery.h"
+
+#include "lumaretresources.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,15 +40,15 @@ QString kindIcon(int type)
 {
     switch (type) {
     case ResourceTypeAudio:
-        return QStringLiteral(":/Icons/MeiZi/audioRes.png");
+        return QStringLiteral(":/src/Icons/MeiZi/audioRes.png");
     case ResourceTypePpt:
-        return QStringLiteral(":/Icons/MeiZi/pptRes.png");
+        return QStringLiteral(":/src/Icons/MeiZi/pptRes.png");
     case ResourceTypePdf:
-        return QStringLiteral(":/Icons/MeiZi/pdfRes.png");
+        return QStringLiteral(":/src/Icons/MeiZi/pdfRes.png");
     case ResourceTypeWord:
-        return QStringLiteral(":/Icons/MeiZi/wordRes.png");
+        return QStringLiteral(":/src/Icons/MeiZi/wordRes.png");
     case ResourceTypeExcel:
-        return QStringLiteral(":/Icons/MeiZi/excelRes.png");
+        return QStringLiteral(":/src/Icons/MeiZi/excelRes.png");
     default:
         return QString();
     }
@@ -123,13 +127,23 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
         return IResourcePtr();
     }
 
-    // Video and picture probing comes with the thumbnail decoders; until then
-    // such files are stored with size 0 x 0 and get no thumbnail here.
     QSize size(0, 0);
     QPixmap picture;
-    if (type != ResourceTypeVideo && type != ResourceTypeImage) {
+    const QByteArray file = path.toUtf8();
+    if (type == ResourceTypeVideo) {
+        ResourceDecodeMedia *probe = ResourceDecodeMedia::instance();
+        probe->DecodeVideoInfo(file.constData());
+        size = probe->size();
+        picture = probe->picture();
+    } else if (type == ResourceTypeImage) {
+        ResourceDecodeImage *probe = ResourceDecodeImage::instance();
+        probe->DecodeImageInfo(file.constData());
+        size = probe->size();
+        picture = probe->picture();
+    } else {
         const QString icon = kindIcon(type);
         if (!icon.isEmpty()) {
+            lumaretInitResources();
             const QPixmap kind(icon);
             if (!kind.isNull())
                 picture = kind.scaled(108, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation);

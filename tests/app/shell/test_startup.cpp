@@ -2,6 +2,7 @@
 #include "app/shell/decodetool.h"
 #include "app/state/decodeoperator.h"
 #include "account/lulogindlg.h"
+#include "account/luregisterloginmanager.h"
 #include "modalanswerer.h"
 #include "platform/shellexecute.h"
 #include "src/lumaretresources.h"
@@ -48,6 +49,9 @@ private slots:
         settings->setValue("accountServerUrl", m_account->baseUrl().toString());
         settings->setValue("pointsServerUrl", m_closedUrl);
         settings->setValue("contentServerUrl", m_closedUrl);
+        // Load the network stack once (libraries, proxy and TLS set-up), so the
+        // gate's 3000 ms budget measures the gate, not a cold process.
+        QVERIFY(!LuRegisterLoginManager::instance()->checkForUpdate());
     }
 
     void init()

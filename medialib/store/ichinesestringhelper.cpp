@@ -1,0 +1,337 @@
+#include "medialib/store/ichinesestringhelper.h"
+
+#include "medialib/store/pinyintable.h"
+
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace {
+
+// Encoded segments are NUL-terminated, but a name may hold a NUL character of
+// its own; every read goes through this so that nothing past the terminator
+// is ever touched.
+inline unsigned char byteAt(const char *s, int length, int i)
+{
+    return (i >= 0 && i < length) ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+// strcmp of the remainders from pos, bounded by the lengths.
+int compareRemainders(const char *a, int lenA, const char *b, int lenB, int pos)
+{
+    for (int i = pos;; ++i) {
+        const unsigned char x = byteAt(a, lenA, i);
+        const unsigned char y = byteAt(b, lenB, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+QTextCodec *gbkCodec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    return codec;
+}
+
+// Code page 936 is stateless, so a character always encodes alike. The
+// encodings of all characters of the basic plane are taken once, which makes
+// preparing many names for a sort cheap; characters outside that plane go
+// through the codec.
+struct Cp936Table
+{
+    // For each UTF-16 code unit: the one or two bytes, and their count
+    // (0 for surrogate halves, which are not characters on their own).
+    QVector<quint16> bytes;
+    QVector<quint8> lengths;
+    bool valid = false;
+
+    Cp936Table()
+    {
+        QTextCodec *codec = gbkCodec();
+        if (!codec)
+            return;
+        QString all;
+        all.reserve(0x10000);
+        for (int c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            all.append(QChar(ushort(c)));
+        }
+        const QByteArray encoded = codec->fromUnicode(all);
+        bytes.resize(0x10000);
+        lengths.resize(0x10000);
+        int at = 0;
+        for (int c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                lengths[c] = 0;
+                continue;
+            }
+            if (at >= encoded.size())
+                return;
+            const uchar lead = uchar(encoded.at(at));
+            if (lead >= 0x81 && lead <= 0xFE) {
+                if (at + 1 >= encoded.size())
+                    return;
+                bytes[c] = quint16(lead << 8 | uchar(encoded.at(at + 1)));
+                lengths[c] = 2;
+                at += 2;
+            } else {
+                bytes[c] = lead;
+                lengths[c] = 1;
+                at += 1;
+            }
+        }
+        valid = at == encoded.size();
+    }
+};
+
+const Cp936Table &cp936Table()
+{
+    static const Cp936Table table;
+    return table;
+}
+
+} // namespace
+
+IChineseStringHelper *IChineseStringHelper::instance()
+{
+    static IChineseStringHelper helper;
+    return &helper;
+}
+
+QStringList IChineseStringHelper::splitDigitRuns(const QString &text)
+{
+    QStringList segments;
+    int start = 0;
+    const int size = text.size();
+    while (start < size) {
+        const bool digits = text.at(start).isDigit();
+        int end = start + 1;
+        while (end < size && text.at(end).isDigit() == digits)
+            ++end;
+        segments.append(text.mid(start, end - start));
+        start = end;
+    }
+    return segments;
+}
+
+QByteArray IChineseStringHelper::encodeSegment(const QString &segment)
+{
+    bool ascii = true;
+    for (const QChar c : segment) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return segment.toLatin1();
+    const Cp936Table &table = cp936Table();
+    if (table.valid) {
+        QByteArray bytes;
+        bytes.reserve(segment.size() * 2);
+        bool surrogates = false;
+        for (const QChar c : segment) {
+            const ushort u = c.unicode();
+            const quint8 length = table.lengths.at(u);
+            if (length == 0) {
+                surrogates = true;
+                break;
+            }
+            if (length == 2)
+                bytes.append(char(table.bytes.at(u) >> 8));
+            bytes.append(char(table.bytes.at(u) & 0xff));
+        }
+        if (!surrogates)
+            return bytes;
+    }
+    QTextCodec *codec = gbkCodec();
+    if (!codec) {
+        QByteArray bytes;
+        for (const QChar c : segment)
+            bytes.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
+        return bytes;
+    }
+    return codec->fromUnicode(segment);
+}
+
+int IChineseStringHelper::byteClass(const char *segment, int length)
+{
+    const unsigned char c = byteAt(segment, length, 0);
+    if (c >= 0x80)
+        return 3;
+    if (c >= '0' && c <= '9')
+        return 1;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return 2;
+    return 0;
+}
+
+const char *IChineseStringHelper::pinyinOf(unsigned char b1, unsigned char b2)
+{
+    // Only true GB2312 pairs have a syllable; the extension pairs of code
+    // page 936 would otherwise fold onto unrelated keys.
+    if (b1 < 0xA1 || b1 > 0xFE || b2 < 0xA1 || b2 > 0xFE)
+        return PinyinTable::kSyllables[0];
+    const int key = (int(b1) * 100 + int(b2) - 16160) % 65536;
+    if (key >= 1601 && key <= 5589) {
+        int lo = 0;
+        int hi = PinyinTable::kLevel1Count - 1;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            const PinyinTable::Section &s = PinyinTable::kLevel1[mid];
+            if (key < s.first)
+                hi = mid - 1;
+            else if (key > s.last)
+                lo = mid + 1;
+            else
+                return PinyinTable::kSyllables[s.syllable];
+        }
+        return PinyinTable::kSyllables[0];
+    }
+    if (key >= 5601 && key < 5601 + PinyinTable::kLevel2Count)
+        return PinyinTable::kSyllables[PinyinTable::kLevel2[key - 5601]];
+    return PinyinTable::kSyllables[0];
+}
+
+int IChineseStringHelper::compareMixed(const char *a, int lenA, const char *b, int lenB, int n)
+{
+    int pos = 0;
+    while (pos <= n) {
+        const unsigned char x = byteAt(a, lenA, pos);
+        const unsigned char y = byteAt(b, lenB, pos);
+        const bool highA = x >= 0x80;
+        const bool highB = y >= 0x80;
+        if (highA && highB) {
+            const char *sa = pinyinOf(x, byteAt(a, lenA, pos + 1));
+            const char *sb = pinyinOf(y, byteAt(b, lenB, pos + 1));
+            const int r = std::strcmp(sa, sb);
+            if (r != 0)
+                return r < 0 ? -1 : 1;
+            pos += 2;
+            continue;
+        }
+        if (highA)
+            return 1;
+        if (highB)
+            return -1;
+        return compareRemainders(a, lenA, b, lenB, pos);
+    }
+    return 0;
+}
+
+int IChineseStringHelper::compareAscii(const char *a, int lenA, const char *b, int lenB, int n)
+{
+    for (int i = 0; i <= n; ++i) {
+        const unsigned char x = byteAt(a, lenA, i);
+        const unsigned char y = byteAt(b, lenB, i);
+        if (x >= 0x80 || y >= 0x80) {
+            const int restA = qMax(0, lenA - i);
+            const int restB = qMax(0, lenB - i);
+            return compareMixed(a + qMin(i, lenA), restA, b + qMin(i, lenB), restB, n - i);
+        }
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return 0;
+}
+
+int IChineseStringHelper::compareDigitRuns(const char *a, int lenA, const char *b, int lenB)
+{
+    // The value of the leading ASCII digits, compared without converting it
+    // to a number: leading zeros dropped, then the longer run is larger, then
+    // the digits decide. This never overflows, whatever the run's length.
+    auto digitsEnd = [](const char *s, int len) {
+        int i = 0;
+        while (i < len && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i;
+    };
+    auto firstSignificant = [](const char *s, int end) {
+        int i = 0;
+        while (i < end && s[i] == '0')
+            ++i;
+        return i;
+    };
+    const int endA = digitsEnd(a, lenA);
+    const int endB = digitsEnd(b, lenB);
+    const int startA = firstSignificant(a, endA);
+    const int startB = firstSignificant(b, endB);
+    const int digitsA = endA - startA;
+    const int digitsB = endB - startB;
+    if (digitsA != digitsB)
+        return digitsA < digitsB ? -1 : 1;
+    for (int i = 0; i < digitsA; ++i) {
+        if (a[startA + i] != b[startB + i])
+            return a[startA + i] < b[startB + i] ? -1 : 1;
+    }
+    return compareMixed(a, lenA, b, lenB, qMax(lenA, lenB));
+}
+
+int IChineseStringHelper::compareSegment(const char *a, int lenA, const char *b, int lenB)
+{
+    const int classA = byteClass(a, lenA);
+    const int classB = byteClass(b, lenB);
+    if (classA != classB)
+        return classA - classB;
+    const int n = qMax(lenA, lenB);
+    switch (classA) {
+    case 1:
+        return compareDigitRuns(a, lenA, b, lenB);
+    case 3:
+        return compareMixed(a, lenA, b, lenB, n);
+    default:
+        return compareAscii(a, lenA, b, lenB, n);
+    }
+}
+
+IChineseStringHelper::Key IChineseStringHelper::makeKey(const QString &text)
+{
+    Key key;
+    key.segments = splitDigitRuns(text);
+    key.encoded.reserve(key.segments.size());
+    for (const QString &segment : qAsConst(key.segments))
+        key.encoded.append(encodeSegment(segment));
+    return key;
+}
+
+int IChineseStringHelper::compareKeys(const Key &a, const Key &b)
+{
+    const int count = qMin(a.segments.size(), b.segments.size());
+    for (int i = 0; i < count; ++i) {
+        const QByteArray &ea = a.encoded.at(i);
+        const QByteArray &eb = b.encoded.at(i);
+        const int r = compareSegment(ea.constData(), ea.size(), eb.constData(), eb.size());
+        if (r == 0)
+            continue;
+        const int classA = byteClass(ea.constData(), ea.size());
+        const int classB = byteClass(eb.constData(), eb.size());
+        if (classA != 1 && classB != 1) {
+            const QString &sa = a.segments.at(i);
+            const QString &sb = b.segments.at(i);
+            if (sa.startsWith(sb))
+                return -1;
+            if (sb.startsWith(sa))
+                return 1;
+        }
+        if (i > 0) {
+            if (classA == 2 && classB != 2)
+                return 1;
+            if (classB == 2 && classA != 2)
+                return -1;
+        }
+        return r;
+    }
+    if (a.segments.size() > b.segments.size())
+        return 1;
+    if (b.segments.size() > a.segments.size())
+        return -1;
+    return 0;
+}
+
+int IChineseStringHelper::compare(const QString &a, const QString &b) const
+{
+    return compareKeys(makeKey(a), makeKey(b));
+}

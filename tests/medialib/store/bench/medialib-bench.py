@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Benchmarks of the media-library store through medialib-cli.
+
+    python3 tests/medialib/store/bench/medialib-bench.py --build <build dir> [--work <dir>]
+
+1. Generated libraries of 10^4 and 10^5 resources (rows inserted with a
+   recursive CTE through Python's sqlite3, files made sparse with truncate so
+   that sizes are real): searches and sorts timed by medialib-cli (median of
+   several runs inside one process), next to a plain sqlite3 query of the same
+   rows as a ratio.
+2. Import of a 1080p H.264 clip and of a 12-megapixel JPEG: the per-file time
+   read from the resourceAdding timestamps, median over several copies.
+
+Targets: 10^4: folder view + name sort <= 150 ms, keyword <= 100 ms;
+10^5: every search and sort <= 1500 ms; import: clip <= 80 ms median,
+JPEG <= 250 ms median.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CHINESE = "第张章李王赵钱孙周吴郑集片段素材舞台灯光视频"
+TARGETS_10K = {"folder+name sort": 150.0, "keyword": 100.0}
+TARGET_100K = 1500.0
+
+
+def run_cli(cli, env, *args):
+    out = subprocess.run([cli, *args], env=env, check=True, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+
+
+def make_library(cli, env, work, count):
+    root = os.path.join(work, "lib%d" % count)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    run_cli(cli, env, "create", root, "Bench")
+    db = os.path.join(root, "Bench.zezuvidiz", "Bench.db")
+    media = os.path.join(root, "media")
+    os.makedirs(media)
+    con = sqlite3.connect(db)
+    folder = "{bench-folder-a}"
+    con.execute("insert into folderManager values(?, 'A')", (folder,))
+    n = len(CHINESE)
+    con.execute(
+        """
+        with recursive seq(i) as (select 0 union all select i + 1 from seq where i < :last)
+        insert into resourceMananger
+        select printf('{%08x-0000-4000-8000-%012x}', i, i),
+               :media || '/f' || i || '.mp4',
+               case i % 5
+                 when 0 then substr(:c, i % :n + 1, 1) || (i % 97) || '集.mp4'
+                 when 1 then 'clip' || i || '.mp4'
+                 when 2 then 'IMG_' || (i * 7919 % 100000) || '.mp4'
+                 when 3 then substr(:c, (i / 3) % :n + 1, 1) || substr(:c, (i / 7) % :n + 1, 1)
+                             || '.mp4'
+                 else i || '.mp4' end,
+               '', strftime('%Y-%m-%dT%H:%M:%S.000', 1700000000 + i * 13 % 100003, 'unixepoch'),
+               i * 37 % 100000, 1920, 1080, '0'
+        from seq
+        """, {"last": count - 1, "media": media, "c": CHINESE, "n": n})
+    con.execute(
+        """
+        insert into resFolderRelationManager
+        select '{rel-' || resourceId || '}', resourceId, ? from resourceMananger
+        where rowid % 2 = 0
+        """, (folder,))
+    con.execute("insert into labelManager values('{bench-label-red}', 'red')")
+    con.execute(
+        """
+        insert into resLabelRelationMananger
+        select '{lrel-' || resourceId || '}', resourceId, '{bench-label-red}'
+        from resourceMananger where rowid % 10 = 3
+        """)
+    con.execute("update resourceMananger set isDelete = '1' where rowid % 50 = 0")
+    con.commit()
+    for i, (path, size) in enumerate(con.execute("select resourcePath, resourceSize from resourceMananger")):
+        with open(path, "wb") as f:
+            f.truncate(int(size))
+    con.close()
+    return db, folder
+
+
+def sqlite_ms(db, statement, repeat=5):
+    times = []
+    for _ in range(repeat):
+        con = sqlite3.connect(db)
+        start = time.perf_counter()
+        con.execute(statement).fetchall()
+        times.append((time.perf_counter() - start) * 1000)
+        con.close()
+    return statistics.median(times)
+
+
+def search_ms(cli, env, db, *args):
+    lines = run_cli(cli, env, "--db", db, "search", "--count-only", "--repeat", "5", *args)
+    result = [l for l in lines if "medianMs" in l][0]
+    return result["medianMs"], result["count"]
+
+
+def bench_searches(cli, env, db, folder, count):
+    live = "(isDelete = '0' or isDelete is null)"
+    in_folder = ("resourceId in (select resId from resFolderRelationManager where folderId = '%s')"
+                 % folder)
+    cases = [
+        ("folder+name sort", ["--view", folder, "--types", "5", "--sort", "4"],
+         "select * from resourceMananger where %s and %s" % (in_folder, live)),
+        ("keyword", ["--view", "all", "--types", "0", "--text", "clip1"],
+         "select * from resourceMananger where %s and resourceName like '%%clip1%%'" % live),
+        ("initial", ["--view", "all", "--types", "1", "--text", "IMG_1"],
+         "select * from resourceMananger where %s and resourceName like 'IMG_1%%'" % live),
+        ("label", ["--view", "all", "--types", "2", "--text", "red"],
+         "select * from resourceMananger where %s and resourceId in (select resId from "
+         "resLabelRelationMananger)" % live),
+        ("all", ["--view", "all", "--types", "5"],
+         "select * from resourceMananger where %s" % live),
+        ("unclassified", ["--view", "unclassified", "--types", "5"],
+         "select * from resourceMananger where %s and resourceId not in "
+         "(select resId from resFolderRelationManager)" % live),
+        ("dustbin", ["--view", "dustbin", "--types", "5"],
+         "select * from resourceMananger where isDelete = '1'"),
+        ("merged 1,0", ["--view", "all", "--types", "1,0", "--text", "clip"],
+         "select * from resourceMananger where %s and resourceName like '%%clip%%'" % live),
+    ]
+    for sort in range(1, 7):
+        cases.append(("all+sort %d" % sort, ["--view", "all", "--types", "5", "--sort", str(sort)],
+                      "select * from resourceMananger where %s" % live))
+    results = []
+    for name, args, plain in cases:
+        ms, found = search_ms(cli, env, db, *args)
+        base = sqlite_ms(db, plain)
+        results.append((name, found, ms, base))
+    print("\n== %d resources ==" % count)
+    print("%-18s %8s %10s %12s %8s %8s" % ("case", "rows", "store ms", "sqlite3 ms", "ratio", "target"))
+    ok = True
+    for name, found, ms, base in results:
+        target = TARGETS_10K.get(name) if count == 10000 else TARGET_100K
+        verdict = ""
+        if target is not None:
+            verdict = "ok" if ms <= target else "MISSED"
+            ok &= ms <= target
+        print("%-18s %8d %10.1f %12.2f %8.1f %8s %s" % (name, found, ms, base,
+                                                        ms / base if base > 0 else 0,
+                                                        target if target else "-", verdict))
+    return ok
+
+
+def bench_import(cli, mkmedia, env, work):
+    root = os.path.join(work, "import")
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    run_cli(cli, env, "create", root, "Import")
+    db = os.path.join(root, "Import.zezuvidiz", "Import.db")
+    media = os.path.join(root, "media")
+    os.makedirs(media)
+    subprocess.run([mkmedia, "video", os.path.join(media, "clip0.mp4"), "1920", "1080", "10"],
+                   env=env, check=True, capture_output=True)
+    subprocess.run([mkmedia, "jpeg", os.path.join(media, "photo0.jpg"), "4000", "3000"],
+                   env=env, check=True, capture_output=True)
+    copies = 9
+    clips, photos = [], []
+    for i in range(copies):
+        for name, bucket in (("clip%d.mp4", clips), ("photo%d.jpg", photos)):
+            path = os.path.join(media, name % i)
+            if i:
+                shutil.copyfile(os.path.join(media, name % 0), path)
+            bucket.append(path)
+    print("\n== import ==")
+    ok = True
+    for label, paths, target in (("1080p H.264 clip", clips, 80.0), ("12 MP JPEG", photos, 250.0)):
+        lines = run_cli(cli, env, "--db", db, "import", *paths)
+        marks = [0.0] + [l["ms"] for l in lines if l.get("signal") == "resourceAdding"]
+        per_file = [b - a for a, b in zip(marks, marks[1:])]
+        median = statistics.median(per_file)
+        ok &= median <= target
+        print("%-18s files %d, median %.1f ms, max %.1f ms, target %.0f ms %s"
+              % (label, len(per_file), median, max(per_file), target,
+                 "ok" if median <= target else "MISSED"))
+    return ok
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", default=None)
+    parser.add_argument("--sizes", default="10000,100000")
+    parser.add_argument("--skip-import", action="store_true")
+    args = parser.parse_args()
+    tools = os.path.join(args.build, "tests", "medialib", "store")
+    cli = os.path.join(tools, "medialib-cli")
+    mkmedia = os.path.join(tools, "medialib-mkmedia")
+    work = args.work or tempfile.mkdtemp(prefix="medialib-bench-")
+    env = dict(os.environ)
+    env["HOME"] = os.path.join(work, "home")
+    env["XDG_CONFIG_HOME"] = os.path.join(work, "home", ".config")
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    for d in (env["XDG_CONFIG_HOME"], env["XDG_RUNTIME_DIR"]):
+        os.makedirs(d, exist_ok=True)
+    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    ok = True
+    for count in (int(s) for s in args.sizes.split(",")):
+        db, folder = make_library(cli, env, work, count)
+        ok &= bench_searches(cli, env, db, folder, count)
+    if not args.skip_import:
+        ok &= bench_import(cli, mkmedia, env, work)
+    print("\nall targets met" if ok else "\nsome targets MISSED")
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,303 @@
+// Import of generated media through the facade: rows, sizes, dates,
+// identifiers, feature codes, thumbnails and the announcements, checked on a
+// second connection and on disk.
+
+#include "explorerrecorder.h"
+#include "medialibmedia.h"
+#include "storefixture.h"
+#include "tests/transcode/mediafixtures.h"
+
+#include "medialib/store/explorer.h"
+#include "medialib/store/folderselector.h"
+#include "medialib/store/medialibtypes.h"
+#include "medialib/store/resource.h"
+#include "medialib/store/resourcedecodemedia.h"
+#include "medialib/store/setting.h"
+
+#include "lumaretresources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstring>
+
+namespace {
+
+// The fingerprint written independently of the store: the size, then the
+// absolute values of the signed bytes at q, 2q and 3q with q = size / 4 (two
+// bytes each).
+QString expectedFeatureCode(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    const qint64 size = bytes.size();
+    QString code = QString::number(size);
+    if (size > 4) {
+        code += QLatin1Char('_');
+        for (qint64 at : {size / 4, size / 4 * 2, size / 4 * 3}) {
+            for (qint64 i = at; i < at + 2 && i < size; ++i)
+                code += QString::number(std::abs(int(static_cast<signed char>(bytes[int(i)]))));
+        }
+    }
+    return code;
+}
+
+QImage iconThumbnail(const QString &icon)
+{
+    lumaretInitResources();
+    return QPixmap(icon).scaled(108, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
+}
+
+} // namespace
+
+class TestMedialibImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void importsGeneratedMedia_data();
+    void importsGeneratedMedia();
+    void droppedPathsAndAnnouncements();
+    void sharedThumbnailIsKept();
+    void unknownSuffixLeavesErrorAlone();
+
+private:
+    QString media(const QString &name) const { return m_media.filePath(name); }
+    QVariantMap rowOf(const QString &path) const;
+
+    QTemporaryDir m_media;
+    QTemporaryDir m_library;
+    QString m_db;
+    Explorer *m_explorer = nullptr;
+    QStringList m_paths;
+    QStringList m_events;
+    QString m_error;
+    IResourcePtrList m_added;
+    IFolderPtr m_folderA;
+    IFolderPtr m_folderB;
+    bool m_haveMp3 = false;
+};
+
+QVariantMap TestMedialibImport::rowOf(const QString &path) const
+{
+    const QList<QVariantMap> found = StoreFixture::rows(
+        m_db, QStringLiteral("select * from resourceMananger where resourcePath = '%1'")
+                  .arg(QString(path).replace('\'', QStringLiteral("''"))));
+    return found.size() == 1 ? found.first() : QVariantMap();
+}
+
+void TestMedialibImport::initTestCase()
+{
+    StoreFixture::setApplicationNames();
+    QVERIFY(m_media.isValid() && m_library.isValid());
+    Setting::instance()->createLibrary(m_library.path(), QStringLiteral("Show"));
+    m_db = Setting::instance()->resourceDbPath();
+    m_explorer = Explorer::instance();
+    QString error;
+    QVERIFY2(m_explorer->createDb(m_db, error), qPrintable(error));
+
+    using MedialibMedia::writeVideo;
+    QCOMPARE(writeVideo(media("land.mp4"), 1920, 1080, 1.0, MedialibMedia::paintDetailed), QString());
+    QCOMPARE(writeVideo(media("port.mov"), 1080, 1920, 1.0, MedialibMedia::paintDetailed), QString());
+    QCOMPARE(writeVideo(media("pal.ts"), 720, 576, 1.0, MedialibMedia::paintDetailed), QString());
+    QCOMPARE(writeVideo(media("blackstart.mp4"), 320, 240, 6.0,
+                        [](int i, unsigned char *l, int s, int w, int h) {
+                            if (i < 20)
+                                MedialibMedia::paintBlack(i, l, s, w, h);
+                            else
+                                MedialibMedia::paintDetailed(i, l, s, w, h);
+                        }),
+             QString());
+    MediaFixtures::Spec audio;
+    audio.video = false;
+    audio.seconds = 0.5;
+    QCOMPARE(MediaFixtures::write(media("voice.mp4"), audio), QString());
+    audio.audioCodecId = AV_CODEC_ID_FLAC;
+    QCOMPARE(MediaFixtures::write(media("song.flac"), audio), QString());
+    m_haveMp3 = avcodec_find_encoder(AV_CODEC_ID_MP3) != nullptr;
+    if (m_haveMp3) {
+        audio.audioCodecId = AV_CODEC_ID_MP3;
+        QCOMPARE(MediaFixtures::write(media("song.mp3"), audio), QString());
+    }
+
+    QImage alpha(100, 50, QImage::Format_ARGB32);
+    alpha.fill(QColor(0, 128, 255, 100));
+    QVERIFY(alpha.save(media("alpha.png")));
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    QVERIFY(photo.save(media("photo.jpg"), "JPG", 90));
+    QImage tga(64, 32, QImage::Format_RGB32);
+    tga.fill(Qt::magenta);
+    QVERIFY(MedialibMedia::writeTga(media("shot.tga"), tga));
+    for (const char *office : {"doc.pdf", "sheet.xlsx", "text.docx", "slides.pptx"})
+        QVERIFY(StoreFixture::writeFile(media(office), QByteArray("office bytes of ") + office));
+    QVERIFY(StoreFixture::writeFile(media("data.xyz"), "unknown"));
+    QVERIFY(QDir().mkpath(media("clips")));
+
+    QString error2;
+    m_folderA = m_explorer->addFolder(QStringLiteral("A"), FolderTypeOrdinary, error2);
+    m_folderB = m_explorer->addFolder(QStringLiteral("B"), FolderTypeOrdinary, error2);
+    FolderSelector::instance()->setSelectedFolders(
+        {m_folderA, m_explorer->createFolder(QStringLiteral("all"), FolderTypeAll), m_folderB});
+
+    m_paths = QStringList{media("land.mp4"), media("port.mov"), media("pal.ts"),
+                          media("blackstart.mp4"), media("voice.mp4"), media("song.flac"),
+                          media("alpha.png"), media("photo.jpg"),
+                          media("shot.tga"), media("doc.pdf"), media("sheet.xlsx"),
+                          media("text.docx"), media("slides.pptx"), media("data.xyz"),
+                          media("clips"), media("land.mp4").replace('/', QStringLiteral("//"))};
+    if (m_haveMp3)
+        m_paths.insert(6, media("song.mp3"));
+
+    ExplorerRecorder recorder(m_explorer);
+    QElapsedTimer timer;
+    timer.start();
+    m_added = m_explorer->addResources(m_paths, m_error);
+    qInfo("import of %d paths took %lld ms", int(m_paths.size()), timer.elapsed());
+    m_events = recorder.events;
+}
+
+void TestMedialibImport::importsGeneratedMedia_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("resolution");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<QString>("icon"); // thumbnail equal to this icon, when given
+    const QString icons = QStringLiteral(":/src/Icons/MeiZi/");
+    QTest::newRow("landscape") << "land.mp4" << QSize(1920, 1080) << QSize(400, 240) << QString();
+    QTest::newRow("portrait") << "port.mov" << QSize(1080, 1920) << QSize(240, 400) << QString();
+    QTest::newRow("transport stream") << "pal.ts" << QSize(720, 576) << QSize(400, 320) << QString();
+    QTest::newRow("black start") << "blackstart.mp4" << QSize(320, 240) << QSize(400, 304) << QString();
+    QTest::newRow("audio-only mp4") << "voice.mp4" << QSize(0, 0) << QSize(400, 240) << QString();
+    QTest::newRow("mp3") << "song.mp3" << QSize(0, 0) << QSize(108, 108) << icons + "audioRes.png";
+    QTest::newRow("flac") << "song.flac" << QSize(0, 0) << QSize(108, 108) << icons + "audioRes.png";
+    QTest::newRow("png with alpha") << "alpha.png" << QSize(100, 50) << QSize(400, 200) << QString();
+    QTest::newRow("large jpeg") << "photo.jpg" << QSize(6000, 4000) << QSize(400, 267) << QString();
+    const bool qtTga = QImageReader::supportedImageFormats().contains(QByteArrayLiteral("tga"));
+    QTest::newRow("tga") << "shot.tga" << QSize(64, 32)
+                         << (qtTga ? QSize(400, 200) : QSize(320, 180)) << QString();
+    QTest::newRow("pdf") << "doc.pdf" << QSize(0, 0) << QSize(108, 108) << icons + "pdfRes.png";
+    QTest::newRow("xlsx") << "sheet.xlsx" << QSize(0, 0) << QSize(108, 108) << icons + "excelRes.png";
+    QTest::newRow("docx") << "text.docx" << QSize(0, 0) << QSize(108, 108) << icons + "wordRes.png";
+    QTest::newRow("pptx") << "slides.pptx" << QSize(0, 0) << QSize(108, 108) << icons + "pptRes.png";
+}
+
+void TestMedialibImport::importsGeneratedMedia()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, resolution);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QString, icon);
+    if (name == QLatin1String("song.mp3") && !m_haveMp3)
+        QSKIP("no MP3 encoder in this FFmpeg build");
+    const QString path = media(name);
+    const QVariantMap row = rowOf(path);
+    QVERIFY2(!row.isEmpty(), qPrintable(path));
+    QCOMPARE(row.value("resourceName").toString(), name);
+    QCOMPARE(row.value("resourceResolutionWidth").toInt(), resolution.width());
+    QCOMPARE(row.value("resourceResolutionHeight").toInt(), resolution.height());
+    QCOMPARE(row.value("isDelete").toString(), QStringLiteral("0"));
+    QCOMPARE(row.value("resourceSize").toLongLong(), QFileInfo(path).size());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                .match(row.value("resourceAddDate").toString())
+                .hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9a-f-]{36}\\}$"))
+                .match(row.value("resourceId").toString())
+                .hasMatch());
+    QCOMPARE(row.value("resouceFeatureCode").toString(), expectedFeatureCode(path));
+
+    const QString thumbPath = Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder());
+    QVERIFY2(QFileInfo::exists(thumbPath), qPrintable(thumbPath));
+    QVERIFY(QFileInfo(thumbPath).fileName().endsWith(QFileInfo(path).baseName() + "thumbnail.png"));
+    const QImage thumb(thumbPath);
+    QCOMPARE(thumb.size(), thumbnail);
+    if (!icon.isEmpty())
+        QCOMPARE(thumb.convertToFormat(QImage::Format_ARGB32),
+                 iconThumbnail(icon).convertToFormat(QImage::Format_ARGB32));
+    if (name == QLatin1String("blackstart.mp4"))
+        QVERIFY2(ResourceDecodeMedia::frameScore(thumb) > 4.0, "the black opening was kept");
+    if (name == QLatin1String("voice.mp4"))
+        QCOMPARE(thumb.convertToFormat(QImage::Format_RGB32),
+                 ResourceDecodeMedia::fallbackPicture().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // Related to both selected ordinary folders.
+    const QString id = row.value("resourceId").toString();
+    QCOMPARE(StoreFixture::rows(m_db, QStringLiteral("select folderId from resFolderRelationManager "
+                                                      "where resId = '%1'").arg(id)).size(),
+             2);
+}
+
+void TestMedialibImport::droppedPathsAndAnnouncements()
+{
+    const int stored = m_paths.size() - 3; // unknown suffix, folder, duplicate
+    QCOMPARE(m_added.size(), stored);
+    QCOMPARE(StoreFixture::rows(m_db, QStringLiteral("select * from resourceMananger")).size(), stored);
+    QVERIFY(rowOf(media("data.xyz")).isEmpty());
+    QVERIFY(rowOf(media("clips")).isEmpty());
+    QVERIFY2(!m_error.isEmpty(), "a folder is dropped with the driver's text");
+
+    QStringList expected{QStringLiteral("resourceAddBegin %1").arg(m_paths.size())};
+    for (int i = 1; i <= stored; ++i)
+        expected.append(QStringLiteral("resourceAdding %1").arg(i));
+    QStringList ids;
+    for (const IResourcePtr &resource : qAsConst(m_added))
+        ids.append(resource->id());
+    expected.append(QStringLiteral("resourceAdd [%1]").arg(ids.join(',')));
+    QCOMPARE(m_events.mid(0, expected.size()), expected);
+    QCOMPARE(m_events.size(), expected.size() + 3);
+    QVERIFY(m_events.at(expected.size()).startsWith("resFolderRelationAdd "));
+    QVERIFY(m_events.at(expected.size() + 1).startsWith("resFolderRelationAdd "));
+    QCOMPARE(m_events.last(), QStringLiteral("resourceAddFinished %1").arg(stored));
+    // In input order.
+    for (int i = 0; i < m_added.size(); ++i)
+        QCOMPARE(m_added[i]->path(), m_paths[i]);
+}
+
+void TestMedialibImport::sharedThumbnailIsKept()
+{
+    // Names that agree up to the first dot share a thumbnail; the second
+    // import finds the first one's file and keeps it.
+    QVERIFY(StoreFixture::writeFile(media("pair.one.pdf"), "one"));
+    QVERIFY(StoreFixture::writeFile(media("pair.two.mp3"), "two"));
+    QString error;
+    QCOMPARE(m_explorer->addResources({media("pair.one.pdf")}, error).size(), 1);
+    const QString thumb = Resource::thumbnailPathFor(media("pair.one.pdf"),
+                                                     Setting::instance()->resourceThumbnailFolder());
+    QCOMPARE(thumb, Resource::thumbnailPathFor(media("pair.two.mp3"),
+                                               Setting::instance()->resourceThumbnailFolder()));
+    QCOMPARE(m_explorer->addResources({media("pair.two.mp3")}, error).size(), 1);
+    QCOMPARE(QImage(thumb).convertToFormat(QImage::Format_ARGB32),
+             iconThumbnail(":/src/Icons/MeiZi/pdfRes.png").convertToFormat(QImage::Format_ARGB32));
+    // Removing one owner keeps the file the other still shows.
+    QVERIFY(m_explorer->removeResources({media("pair.one.pdf")}, error));
+    QVERIFY(QFileInfo::exists(thumb));
+    QVERIFY(m_explorer->removeResources({media("pair.two.mp3")}, error));
+    QVERIFY(!QFileInfo::exists(thumb));
+    QVERIFY(QFileInfo::exists(media("pair.two.mp3")));
+}
+
+void TestMedialibImport::unknownSuffixLeavesErrorAlone()
+{
+    QString error = QStringLiteral("earlier text");
+    QVERIFY(m_explorer->addResources({media("data.xyz"), media("land.mp4")}, error).isEmpty());
+    QCOMPARE(error, QStringLiteral("earlier text"));
+    // Letter case makes another path.
+    QVERIFY(StoreFixture::writeFile(media("CASE.pdf"), "x"));
+    QVERIFY(StoreFixture::writeFile(media("case.pdf"), "y"));
+    QCOMPARE(m_explorer->addResources({media("CASE.pdf"), media("case.pdf")}, error).size(), 2);
+}
+
+QTEST_MAIN(TestMedialibImport)
+#include "tst_medialib_import.moc"

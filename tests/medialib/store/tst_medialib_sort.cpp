@@ -1,0 +1,204 @@
+// The six sort orders of the resource grid, on resources built in memory
+// (names and dates) and on files of known sizes.
+
+#include "storefixture.h"
+
+#include "medialib/store/resource.h"
+#include "medialib/store/resourcesortprocess.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+IResourcePtr makeResource(const QString &path, const QString &name,
+                          const QDateTime &added = QDateTime())
+{
+    static int next = 0;
+    QVariantMap map;
+    map.insert(QStringLiteral("resourceId"), QStringLiteral("{id-%1}").arg(++next));
+    map.insert(QStringLiteral("resourcePath"), path);
+    map.insert(QStringLiteral("resourceName"), name);
+    map.insert(QStringLiteral("resourceAddDate"), added);
+    Resource *resource = new Resource;
+    resource->fromMap(map);
+    return IResourcePtr(resource);
+}
+
+QStringList namesOf(const IResourcePtrList &list)
+{
+    QStringList names;
+    for (const IResourcePtr &resource : list)
+        names.append(resource->name());
+    return names;
+}
+
+std::unique_ptr<ResourceSortProcess> strategy(int code)
+{
+    switch (code) {
+    case 1:
+        return std::make_unique<ResourceSortProcessFileSizeBigToSmall>();
+    case 2:
+        return std::make_unique<ResourceSortProcessFileSizeSmallToBig>();
+    case 3:
+        return std::make_unique<ResourceSortProcessFileNameBigToSmall>();
+    case 4:
+        return std::make_unique<ResourceSortProcessFileNameSmallToBig>();
+    case 5:
+        return std::make_unique<ResourceSortProcessCreateDateBigToSmall>();
+    case 6:
+        return std::make_unique<ResourceSortProcessCreateDateSmallToBig>();
+    default:
+        return std::make_unique<ResourceSortProcess>();
+    }
+}
+
+} // namespace
+
+class TestMedialibSort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void namesInPinyinOrder_data();
+    void namesInPinyinOrder();
+    void sizes_data();
+    void sizes();
+    void dates_data();
+    void dates();
+    void baseLeavesTheListAlone();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestMedialibSort::initTestCase()
+{
+    StoreFixture::setApplicationNames();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestMedialibSort::namesInPinyinOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("ascending");
+    // Worked out by the comparison's rules on the lower-cased names: the sign
+    // first, digits by value (007 before 7), Latin before Chinese at the
+    // start, "ab.mp4" before "abc.mp4" by bytes, "abc.mp4" before "ab1.mp4"
+    // (the longer text segment first), Chinese by syllable (DI, LI, WANG,
+    // ZHANG), and a homophone followed by nothing before one followed by more.
+    const QStringList ascending = {
+        "_x.mp4", "2.mp4", "007.mp4", "7.mp4", "10.mp4", "ab.mp4", "abc.mp4", "ab1.mp4",
+        "b.mp4", "Z.mp4", QString::fromUtf8("第2集.mp4"), QString::fromUtf8("第10集.mp4"),
+        QString::fromUtf8("李.mp4"), QString::fromUtf8("王.mp4"), QString::fromUtf8("章.mp4"),
+        QString::fromUtf8("张三.mp4")};
+    const QStringList given = {
+        "10.mp4", "2.mp4", QString::fromUtf8("第10集.mp4"), QString::fromUtf8("第2集.mp4"),
+        QString::fromUtf8("张三.mp4"), QString::fromUtf8("章.mp4"), QString::fromUtf8("李.mp4"),
+        QString::fromUtf8("王.mp4"), "b.mp4", "abc.mp4", "ab.mp4", "ab1.mp4", "007.mp4", "7.mp4",
+        "_x.mp4", "Z.mp4"};
+    QTest::newRow("the library's example") << given << ascending;
+    QStringList reversed = given;
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("given backwards") << reversed << ascending;
+    QTest::newRow("already sorted") << ascending << ascending;
+    QTest::newRow("episodes") << QStringList{QString::fromUtf8("第10集"), QString::fromUtf8("第9集"),
+                                             QString::fromUtf8("第1集")}
+                              << QStringList{QString::fromUtf8("第1集"), QString::fromUtf8("第9集"),
+                                             QString::fromUtf8("第10集")};
+    QTest::newRow("empty") << QStringList() << QStringList();
+}
+
+void TestMedialibSort::namesInPinyinOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, ascending);
+    IResourcePtrList list;
+    for (const QString &name : names)
+        list.append(makeResource(m_dir.filePath(name), name));
+    const IResourcePtrList before = list;
+    QCOMPARE(namesOf(strategy(4)->sortResources(list)), ascending);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(namesOf(strategy(3)->sortResources(list)), descending);
+    // The input list is not changed.
+    QCOMPARE(list, before);
+}
+
+void TestMedialibSort::sizes_data()
+{
+    QTest::addColumn<QList<int>>("sizes"); // -1: no file
+    QTest::newRow("distinct") << QList<int>{3, 100, 0, 7, 52};
+    QTest::newRow("ties") << QList<int>{5, 5, 1, 5, 9, 1};
+    QTest::newRow("missing file is zero") << QList<int>{4, -1, 2};
+}
+
+void TestMedialibSort::sizes()
+{
+    QFETCH(QList<int>, sizes);
+    IResourcePtrList list;
+    QMap<QString, qint64> sizeByName;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString name = QStringLiteral("%1-%2.mp4").arg(QTest::currentDataTag()).arg(i);
+        const QString path = m_dir.filePath(name);
+        if (sizes[i] >= 0)
+            QVERIFY(StoreFixture::writeFile(path, QByteArray(sizes[i], 'x')));
+        sizeByName.insert(name, qMax(0, sizes[i]));
+        list.append(makeResource(path, name));
+    }
+    for (int code : {1, 2}) {
+        const IResourcePtrList sorted = strategy(code)->sortResources(list);
+        QCOMPARE(sorted.size(), list.size());
+        QStringList names = namesOf(sorted);
+        QStringList expectedSet = sizeByName.keys();
+        names.sort();
+        QCOMPARE(names, expectedSet);
+        for (int i = 1; i < sorted.size(); ++i) {
+            const qint64 previous = sizeByName.value(sorted[i - 1]->name());
+            const qint64 current = sizeByName.value(sorted[i]->name());
+            if (code == 1)
+                QVERIFY(previous >= current);
+            else
+                QVERIFY(previous <= current);
+        }
+    }
+}
+
+void TestMedialibSort::dates_data()
+{
+    QTest::addColumn<QList<int>>("secondsAdded");
+    QTest::newRow("distinct") << QList<int>{30, 10, 20, 40};
+    QTest::newRow("ties") << QList<int>{5, 1, 5, 3};
+}
+
+void TestMedialibSort::dates()
+{
+    QFETCH(QList<int>, secondsAdded);
+    const QDateTime base(QDate(2024, 5, 1), QTime(8, 0));
+    IResourcePtrList list;
+    for (int i = 0; i < secondsAdded.size(); ++i)
+        list.append(makeResource(m_dir.filePath(QStringLiteral("d%1.mp4").arg(i)),
+                                 QStringLiteral("d%1").arg(i), base.addSecs(secondsAdded[i])));
+    const IResourcePtrList newest = strategy(5)->sortResources(list);
+    const IResourcePtrList oldest = strategy(6)->sortResources(list);
+    QCOMPARE(newest.size(), list.size());
+    QCOMPARE(oldest.size(), list.size());
+    for (int i = 1; i < list.size(); ++i) {
+        QVERIFY(newest[i - 1]->addDate() >= newest[i]->addDate());
+        QVERIFY(oldest[i - 1]->addDate() <= oldest[i]->addDate());
+    }
+}
+
+void TestMedialibSort::baseLeavesTheListAlone()
+{
+    IResourcePtrList list{makeResource(m_dir.filePath("b.mp4"), "b"),
+                          makeResource(m_dir.filePath("a.mp4"), "a")};
+    QCOMPARE(strategy(0)->sortResources(list), list);
+    QCOMPARE(strategy(4)->sortResources(IResourcePtrList()), IResourcePtrList());
+}
+
+QTEST_MAIN(TestMedialibSort)
+#include "tst_medialib_sort.moc"
