@@ -128,6 +128,12 @@ TABLE = {
     ("DecodeMultiProgressDialog", "任务"): "Mission ",
     ("DecodeMultiProgressDialog", "进度"): "Progress",
     ("PlaceholderPage", "此页面尚未开放"): "This page is not available yet",
+    ("DecodeAbout", "关于/登录"): "About/login",
+    ("LuMediaServer", "技术支持"): "Sales Engineer",
+    ("LuPanelStarList", "认证工程师专栏"): "Video Master",
+    ("LuStarTreeWidget", "认证工程师"): "Certified Engineer",
+    ("SqliteCommand", "资源库文件不存在: %1"): "Library file does not exist: %1",
+    ("SqliteCommand", "无法添加列 %1: 未知的约束 %2"): "Cannot add column %1: unknown constraint %2",
 }
 
 

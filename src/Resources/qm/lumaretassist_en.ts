@@ -4,7 +4,7 @@
     <name>DecodeAbout</name>
     <message>
         <source>关于/登录</source>
-        <translation type="unfinished">About/login</translation>
+        <translation>About/login</translation>
     </message>
 </context>
 <context>
@@ -555,21 +555,21 @@
     <name>LuMediaServer</name>
     <message>
         <source>技术支持</source>
-        <translation type="unfinished">Sales Engineer</translation>
+        <translation>Sales Engineer</translation>
     </message>
 </context>
 <context>
     <name>LuPanelStarList</name>
     <message>
         <source>认证工程师专栏</source>
-        <translation type="unfinished">Video Master</translation>
+        <translation>Video Master</translation>
     </message>
 </context>
 <context>
     <name>LuStarTreeWidget</name>
     <message>
         <source>认证工程师</source>
-        <translation type="unfinished">Certified Engineer</translation>
+        <translation>Certified Engineer</translation>
     </message>
 </context>
 <context>
@@ -662,6 +662,17 @@
     <message>
         <source>提示</source>
         <translation>Hint</translation>
+    </message>
+</context>
+<context>
+    <name>SqliteCommand</name>
+    <message>
+        <source>资源库文件不存在: %1</source>
+        <translation>Library file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法添加列 %1: 未知的约束 %2</source>
+        <translation>Cannot add column %1: unknown constraint %2</translation>
     </message>
 </context>
 <context>
