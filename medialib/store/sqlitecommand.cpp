@@ -1,4 +1,5 @@
 #include "medialib/store/sqlitecommand.h"
+#include "medialib/store/storequery.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,23 +23,9 @@ QString columnDefinition(const SqlColumn &column)
     }
 }
 
-bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values,
-                  QString &error)
-{
-    if (!query.prepare(statement)) {
-        error = query.lastError().text();
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
+
+using StoreQuery::execPrepared;
 
 SqliteCommand *SqliteCommand::instance()
 {

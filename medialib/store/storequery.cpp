@@ -26,11 +26,9 @@ bool equalAt(const QString &value, int offset, const QString &text)
 
 namespace StoreQuery {
 
-bool selectRows(const QString &statement, const QVariantList &values, QList<QVariantMap> &rows,
-                QString &error)
+bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values,
+                  QString &error)
 {
-    QSqlQuery query;
-    query.setForwardOnly(true);
     if (!query.prepare(statement)) {
         error = query.lastError().text();
         return false;
@@ -41,6 +39,16 @@ bool selectRows(const QString &statement, const QVariantList &values, QList<QVar
         error = query.lastError().text();
         return false;
     }
+    return true;
+}
+
+bool selectRows(const QString &statement, const QVariantList &values, QList<QVariantMap> &rows,
+                QString &error)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!execPrepared(query, statement, values, error))
+        return false;
     while (query.next())
         rows.append(SqliteCommand::recordToMap(query));
     return true;

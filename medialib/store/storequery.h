@@ -8,7 +8,14 @@
 
 // Helpers for the SELECT statements the managers make themselves. Values are
 // always bound, never pasted into the statement.
+class QSqlQuery;
+
 namespace StoreQuery {
+
+// Prepares statement on query, binds values in order and runs it. On failure
+// error gets the driver's text and the result is false.
+bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList &values,
+                  QString &error);
 
 // Runs statement with values bound in order and gives every row as a map
 // from column name to value. On failure error gets the driver's text and the
