@@ -381,6 +381,10 @@ struct OutputStream {
     std::vector<int64_t> forced_kf_pts;
     int forced_kf_index = 0;
     std::string forced_keyframes;
+    // "force_key_frames" given as "expr:..." (parsed) or as "source".
+    AVExpr *forced_keyframes_pexpr = nullptr;
+    double forced_keyframes_expr_const_values[5] = {0, 0, 0, 0, 0};
+    int forced_keyframes_source = 0;
     std::vector<int> audio_channels_map;
     std::string logfile_prefix;
     OutputFilter *filter = nullptr;

@@ -530,7 +530,7 @@ const OptionEntry kOptionTable[] = {
     R("xerror", IS_BOOL | IS_EXPERT, exit_on_error, "exit on error", "error"),
     H("abort_on", HA | IS_EXPERT, opt_abort_on, "abort on the specified condition flags", "flags"),
     F("copyinkf", IS_BOOL | IS_EXPERT | PS | OUT, copy_initial_nonkeyframes, "copy initial non-keyframes", nullptr),
-    F("copypriorss", IS_INT | IS_EXPERT | PS | OUT, copy_prior_start, "copy or discard frames before start time",
+    F("copypriorss", IS_INT | HA | IS_EXPERT | PS | OUT, copy_prior_start, "copy or discard frames before start time",
       nullptr),
     F("frames", HA | IS_INT64 | PS | OUT, max_frames, "set the number of frames to output", "number"),
     F("tag", HA | IS_STRING | IS_EXPERT | PS | IO, codec_tags, "force codec tag/fourcc", "fourcc/tag"),

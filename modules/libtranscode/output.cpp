@@ -714,8 +714,33 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
                 ost->sync_ist = ctx->input_streams[ctx->input_files[map.sync_file_index]->ist_index + map.sync_stream_index];
         }
     }
-    if (!ro->vstats_filename.empty())
-        av_log(nullptr, AV_LOG_WARNING, "Video statistics files are not written by this engine yet.\n");
+    // "flags" on copied streams: the first "flags" key of the group (plain or
+    // with a stream specifier) goes to the stream's stream-copy codec context.
+    // The muxers of this library version read the stream parameters, not that
+    // context, so the value is checked and kept but changes no output bytes.
+    {
+        const AVDictionaryEntry *e = av_dict_get(o->g->codec_opts, "flags", nullptr, AV_DICT_IGNORE_SUFFIX);
+        if (e) {
+            for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
+                OutputStream *ost = ctx->output_streams[i];
+                if (!ost->stream_copy)
+                    continue;
+                const char *p = e->key + 5;
+                if (*p == ':') {
+                    int r = match_stream(ctx, oc, ost->st, p + 1);
+                    if (r == 0)
+                        continue;
+                } else if (*p) {
+                    continue;
+                }
+                if (av_opt_set(ost->enc_ctx, "flags", e->value, 0) < 0) {
+                    av_log(nullptr, AV_LOG_FATAL, "Invalid value '%s' for option 'flags' of output stream %d:%d\n",
+                           e->value, ost->file_index, ost->index);
+                    fatal_quiet(ctx);
+                }
+            }
+        }
+    }
     if (!o->attachments.empty()) {
         av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
         fatal_quiet(ctx);

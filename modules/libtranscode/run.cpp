@@ -235,6 +235,43 @@ int mid_pred(int a, int b, int c)
     return b;
 }
 
+bool force_key_frame(OutputStream *ost, const AVFrame *in_picture, bool is_new_picture, double pts_time);
+
+// One line of the video statistics file for an encoded picture.
+void write_video_stats(TranscodeContext *ctx, OutputStream *ost, int frame_size)
+{
+    RunOptions *ro = ctx->opts;
+    if (!ctx->vstats_file) {
+        ctx->vstats_file = fopen(ro->vstats_filename.c_str(), "w");
+        if (!ctx->vstats_file) {
+            av_log(nullptr, AV_LOG_FATAL, "fopen: %s\n", strerror(errno));
+            fatal_quiet(ctx);
+        }
+    }
+    FILE *f = ctx->vstats_file;
+    AVCodecContext *enc = ost->enc_ctx;
+    if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
+    int frame_number = (int)ost->st->nb_frames;
+    if (ro->vstats_version <= 1)
+        fprintf(f, "frame= %5d q= %2.1f ", frame_number, ost->quality / (float)FF_QP2LAMBDA);
+    else
+        fprintf(f, "out= %2d st= %2d frame= %5d q= %2.1f ", ost->file_index, ost->index, frame_number,
+                ost->quality / (float)FF_QP2LAMBDA);
+    if (ost->error[0] >= 0 && (enc->flags & AV_CODEC_FLAG_PSNR))
+        fprintf(f, "PSNR= %6.2f ", -10.0 * log10(ost->error[0] / (enc->width * enc->height * 255.0 * 255.0)));
+    fprintf(f, "f_size= %6d ", frame_size);
+    int64_t end = av_stream_get_end_pts(ost->st);
+    double ti1 = end != AV_NOPTS_VALUE ? end * av_q2d(ost->st->time_base) : 0;
+    if (ti1 < 0.01)
+        ti1 = 0.01;
+    double bitrate = (frame_size * 8) / av_q2d(enc->time_base) / 1000.0;
+    double avg_bitrate = (double)(ost->data_size * 8) / ti1 / 1000.0;
+    fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ", (double)ost->data_size / 1024, ti1,
+            bitrate, avg_bitrate);
+    fprintf(f, "type= %c\n", av_get_picture_type_char((AVPictureType)ost->pict_type));
+}
+
 void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFrame *next_picture, double sync_ipts)
 {
     RunOptions *ro = ctx->opts;
@@ -357,9 +394,7 @@ void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFr
         double pts_time = in_picture->pts != AV_NOPTS_VALUE
                               ? (in_picture->pts - ost->forced_kf_ref_pts) * av_q2d(enc->time_base)
                               : NAN;
-        if (ost->forced_kf_index < (int)ost->forced_kf_pts.size() && in_picture->pts != AV_NOPTS_VALUE &&
-            in_picture->pts >= ost->forced_kf_pts[ost->forced_kf_index]) {
-            ost->forced_kf_index++;
+        if (force_key_frame(ost, in_picture, in_picture == next_picture && i == nb0_frames, pts_time)) {
             in_picture->pict_type = AV_PICTURE_TYPE_I;
             av_log(nullptr, AV_LOG_DEBUG, "Forced keyframe at time %f\n", pts_time);
         }
@@ -367,6 +402,7 @@ void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFr
         int ret = avcodec_send_frame(enc, in_picture);
         if (ret < 0)
             fatal(ctx, "Video encoding failed\n");
+        int frame_size = 0;
         while (1) {
             ret = avcodec_receive_packet(enc, ost->pkt);
             if (ret == AVERROR(EAGAIN))
@@ -375,10 +411,13 @@ void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFr
                 fatal(ctx, "Video encoding failed\n");
             if (ost->pkt->pts == AV_NOPTS_VALUE && !(enc->codec->capabilities & AV_CODEC_CAP_DELAY))
                 ost->pkt->pts = ost->sync_opts;
+            frame_size = ost->pkt->size;
             output_packet(ctx, of, ost->pkt, ost, 0);
         }
         ost->sync_opts++;
         ost->frame_number++;
+        if (!ro->vstats_filename.empty() && frame_size)
+            write_video_stats(ctx, ost, frame_size);
     }
     if (!ost->last_frame)
         ost->last_frame = av_frame_alloc();
@@ -389,27 +428,82 @@ void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFr
         av_frame_free(&ost->last_frame);
 }
 
+// Variables of a "force_key_frames" expression, in this order.
+const char *const kForcedKeyframeVarNames[] = {"n", "n_forced", "prev_forced_n", "prev_forced_t", "t", nullptr};
+enum { FKF_N, FKF_N_FORCED, FKF_PREV_FORCED_N, FKF_PREV_FORCED_T, FKF_T };
+
 void parse_forced_key_frames(TranscodeContext *ctx, OutputStream *ost)
 {
-    const char *kf = ost->forced_keyframes.c_str();
-    if (!strncmp(kf, "expr:", 5) || !strcmp(kf, "source")) {
-        av_log(nullptr, AV_LOG_WARNING, "Forced key frame expressions are not supported by this engine yet.\n");
-        return;
-    }
-    std::string s = kf;
+    const AVCodecContext *enc = ost->enc_ctx;
+    AVFormatContext *oc = ctx->output_files[ost->file_index]->ctx;
+    std::string s = ost->forced_keyframes;
     size_t pos = 0;
     while (pos <= s.size()) {
         size_t comma = s.find(',', pos);
         std::string item = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        if (!item.empty()) {
+        if (!strncmp(item.c_str(), "chapters", 8)) {
+            // The start of every chapter, moved by the time after the word.
+            int64_t shift = item.size() > 8 ? read_time(ctx, "force_key_frames", item.c_str() + 8, 1) : 0;
+            for (unsigned j = 0; j < oc->nb_chapters; j++) {
+                const AVChapter *c = oc->chapters[j];
+                ost->forced_kf_pts.push_back(av_rescale_q(c->start, c->time_base, enc->time_base) +
+                                             av_rescale_q(shift, AV_TIME_BASE_Q, enc->time_base));
+            }
+        } else if (!item.empty()) {
             int64_t t = read_time(ctx, "force_key_frames", item.c_str(), 1);
-            ost->forced_kf_pts.push_back(av_rescale_q(t, AV_TIME_BASE_Q, ost->enc_ctx->time_base));
+            ost->forced_kf_pts.push_back(av_rescale_q(t, AV_TIME_BASE_Q, enc->time_base));
         }
         if (comma == std::string::npos)
             break;
         pos = comma + 1;
     }
     std::sort(ost->forced_kf_pts.begin(), ost->forced_kf_pts.end());
+}
+
+void init_forced_key_frames(TranscodeContext *ctx, OutputStream *ost)
+{
+    const char *kf = ost->forced_keyframes.c_str();
+    if (!strncmp(kf, "expr:", 5)) {
+        int ret = av_expr_parse(&ost->forced_keyframes_pexpr, kf + 5, kForcedKeyframeVarNames, nullptr, nullptr,
+                                nullptr, nullptr, 0, nullptr);
+        if (ret < 0)
+            fatal(ctx, "Invalid force_key_frames expression '%s'\n", kf + 5);
+        double *v = ost->forced_keyframes_expr_const_values;
+        v[FKF_N] = 0;
+        v[FKF_N_FORCED] = 0;
+        v[FKF_PREV_FORCED_N] = NAN;
+        v[FKF_PREV_FORCED_T] = NAN;
+        v[FKF_T] = NAN;
+    } else if (!strncmp(kf, "source", 6)) {
+        ost->forced_keyframes_source = 1;
+    } else {
+        parse_forced_key_frames(ctx, ost);
+    }
+}
+
+// Whether the picture about to be encoded must become a key frame.
+bool force_key_frame(OutputStream *ost, const AVFrame *in_picture, bool is_new_picture, double pts_time)
+{
+    if (ost->forced_kf_index < (int)ost->forced_kf_pts.size() && in_picture->pts != AV_NOPTS_VALUE &&
+        in_picture->pts >= ost->forced_kf_pts[ost->forced_kf_index]) {
+        ost->forced_kf_index++;
+        return true;
+    }
+    if (ost->forced_keyframes_pexpr) {
+        double *v = ost->forced_keyframes_expr_const_values;
+        v[FKF_T] = pts_time;
+        double res = av_expr_eval(ost->forced_keyframes_pexpr, v, nullptr);
+        bool forced = false;
+        if (res) {
+            v[FKF_PREV_FORCED_N] = v[FKF_N];
+            v[FKF_PREV_FORCED_T] = v[FKF_T];
+            v[FKF_N_FORCED] += 1;
+            forced = true;
+        }
+        v[FKF_N] += 1;
+        return forced;
+    }
+    return ost->forced_keyframes_source && is_new_picture && in_picture->key_frame == 1;
 }
 
 void init_encoder_time_base(TranscodeContext *ctx, OutputStream *ost, AVRational default_time_base)
@@ -431,6 +525,38 @@ void init_encoder_time_base(TranscodeContext *ctx, OutputStream *ost, AVRational
     enc_ctx->time_base = default_time_base;
 }
 
+// Describes the RTP outputs once every output file has its header.
+void print_sdp(TranscodeContext *ctx)
+{
+    std::vector<AVFormatContext *> avc;
+    for (int i = 0; i < ctx->nb_output_files; i++) {
+        if (!ctx->output_files[i]->header_written)
+            return;
+    }
+    for (int i = 0; i < ctx->nb_output_files; i++) {
+        if (!strcmp(ctx->output_files[i]->ctx->oformat->name, "rtp"))
+            avc.push_back(ctx->output_files[i]->ctx);
+    }
+    if (avc.empty())
+        return;
+    std::vector<char> sdp(16384);
+    av_sdp_create(avc.data(), (int)avc.size(), sdp.data(), (int)sdp.size());
+    std::string &name = ctx->opts->sdp_filename;
+    if (name.empty()) {
+        printf("SDP:\n%s\n", sdp.data());
+        fflush(stdout);
+        return;
+    }
+    AVIOContext *sdp_pb = nullptr;
+    if (avio_open2(&sdp_pb, name.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr) < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Failed to open sdp file '%s'\n", name.c_str());
+        return;
+    }
+    avio_printf(sdp_pb, "SDP:\n%s", sdp.data());
+    avio_closep(&sdp_pb);
+    name.clear();
+}
+
 int check_init_output_file(TranscodeContext *ctx, OutputFile *of, int file_index)
 {
     for (unsigned i = 0; i < of->ctx->nb_streams; i++) {
@@ -445,6 +571,8 @@ int check_init_output_file(TranscodeContext *ctx, OutputFile *of, int file_index
     }
     of->header_written = 1;
     av_dump_format(of->ctx, file_index, of->ctx->url, 1);
+    if (!ctx->opts->sdp_filename.empty() || ctx->want_sdp)
+        print_sdp(ctx);
     for (unsigned i = 0; i < of->ctx->nb_streams; i++) {
         OutputStream *ost = ctx->output_streams[of->ost_index + i];
         AVPacket *pkt;
@@ -547,8 +675,10 @@ int init_output_stream_streamcopy(TranscodeContext *ctx, OutputStream *ost)
         break;
     case AVMEDIA_TYPE_VIDEO: {
         AVRational sar;
-        if (ost->frame_aspect_ratio.num)
+        if (ost->frame_aspect_ratio.num) {
             sar = av_mul_q(ost->frame_aspect_ratio, AVRational{par_dst->height, par_dst->width});
+            av_log(nullptr, AV_LOG_WARNING, "Overriding aspect ratio with stream copy may produce invalid files\n");
+        }
         else if (ist->st->sample_aspect_ratio.num)
             sar = ist->st->sample_aspect_ratio;
         else
@@ -601,9 +731,17 @@ int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
     AVFilterContext *sink = ost->filter ? ost->filter->filter : nullptr;
 
     set_encoder_id(of, ost);
+    av_dict_set(&ost->st->metadata, "rotate", nullptr, 0);
     if (ist) {
         ost->st->disposition = ist->st->disposition;
         enc_ctx->chroma_sample_location = dec_ctx->chroma_sample_location;
+    } else {
+        // The only stream of its kind in the file is the default one.
+        int same_kind = 0;
+        for (unsigned j = 0; j < oc->nb_streams; j++)
+            same_kind += oc->streams[j]->codecpar->codec_type == ost->st->codecpar->codec_type;
+        if (same_kind == 1)
+            ost->st->disposition = AV_DISPOSITION_DEFAULT;
     }
     if (enc_ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (!ost->frame_rate.num)
@@ -668,7 +806,7 @@ int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
             ;
         enc_ctx->framerate = ost->frame_rate;
         if (!ost->forced_keyframes.empty())
-            parse_forced_key_frames(ctx, ost);
+            init_forced_key_frames(ctx, ost);
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE:
@@ -683,6 +821,38 @@ int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
     }
     ost->mux_timebase = enc_ctx->time_base;
     return 0;
+}
+
+// Evaluates the "disposition" option ("+"/"-" list of names) against the
+// stream's disposition flags.
+int apply_disposition(OutputStream *ost)
+{
+    static const AVOption opts[] = {
+        {"disposition", nullptr, 0, AV_OPT_TYPE_FLAGS, {.i64 = 0}, (double)INT64_MIN, (double)INT64_MAX, 0, "flags"},
+        {"default", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_DEFAULT}, 0, 0, 0, "flags"},
+        {"dub", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_DUB}, 0, 0, 0, "flags"},
+        {"original", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_ORIGINAL}, 0, 0, 0, "flags"},
+        {"comment", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_COMMENT}, 0, 0, 0, "flags"},
+        {"lyrics", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_LYRICS}, 0, 0, 0, "flags"},
+        {"karaoke", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_KARAOKE}, 0, 0, 0, "flags"},
+        {"forced", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_FORCED}, 0, 0, 0, "flags"},
+        {"hearing_impaired", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_HEARING_IMPAIRED}, 0, 0, 0, "flags"},
+        {"visual_impaired", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_VISUAL_IMPAIRED}, 0, 0, 0, "flags"},
+        {"clean_effects", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_CLEAN_EFFECTS}, 0, 0, 0, "flags"},
+        {"attached_pic", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_ATTACHED_PIC}, 0, 0, 0, "flags"},
+        {"captions", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_CAPTIONS}, 0, 0, 0, "flags"},
+        {"descriptions", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_DESCRIPTIONS}, 0, 0, 0, "flags"},
+        {"dependent", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_DEPENDENT}, 0, 0, 0, "flags"},
+        {"metadata", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = AV_DISPOSITION_METADATA}, 0, 0, 0, "flags"},
+        {nullptr},
+    };
+    static const AVClass cls = {"", av_default_item_name, opts, LIBAVUTIL_VERSION_INT};
+    const AVClass *pclass = &cls;
+    int flags = ost->st->disposition;
+    int ret = av_opt_eval_flags(&pclass, &opts[0], ost->disposition.c_str(), &flags);
+    if (ret >= 0)
+        ost->st->disposition = flags;
+    return ret;
 }
 
 int init_output_stream(TranscodeContext *ctx, OutputStream *ost, std::string &error)
@@ -776,6 +946,13 @@ int init_output_stream(TranscodeContext *ctx, OutputStream *ost, std::string &er
         ret = init_output_stream_streamcopy(ctx, ost);
         if (ret < 0)
             return ret;
+    }
+    if (!ost->disposition.empty()) {
+        ret = apply_disposition(ost);
+        if (ret < 0) {
+            error = "Invalid disposition '" + ost->disposition + "'";
+            return ret;
+        }
     }
     ret = init_output_bsfs(ost);
     if (ret < 0)
@@ -1876,7 +2053,13 @@ int transcode_step(TranscodeContext *ctx)
     return reap_filters(ctx, 0);
 }
 
-void flush_encoders(TranscodeContext *ctx)
+// After a stop request the encoders are flushed for at most this long; the
+// frames still queued in an encoder after that are dropped. Every packet the
+// encoder gave out before is complete and in decoding order, so the output
+// stays valid and is finished with its trailer as usual.
+const int64_t kStopFlushBudgetUs = 100000;
+
+void flush_encoders(TranscodeContext *ctx, int64_t deadline)
 {
     for (int i = 0; i < ctx->nb_output_streams; i++) {
         OutputStream *ost = ctx->output_streams[i];
@@ -1924,7 +2107,17 @@ void flush_encoders(TranscodeContext *ctx)
                 av_packet_unref(ost->pkt);
                 continue;
             }
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && av_gettime_relative() > deadline) {
+                av_packet_unref(ost->pkt);
+                av_log(nullptr, AV_LOG_VERBOSE,
+                       "Stop requested: dropping the frames still queued in the encoder of output stream %d:%d.\n",
+                       ost->file_index, ost->index);
+                break;
+            }
+            int pkt_size = ost->pkt->size;
             output_packet(ctx, of, ost->pkt, ost, 0);
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !ctx->opts->vstats_filename.empty())
+                write_video_stats(ctx, ost, pkt_size);
         }
         output_packet(ctx, of, ost->pkt, ost, 1);
     }
@@ -1990,6 +2183,16 @@ void print_report(TranscodeContext *ctx, int is_last_report, int64_t timer_start
         total_size = avio_tell(of0->ctx->pb);
     char buf[1024];
     buf[0] = 0;
+    // The key=value block for "-progress" is only built when there is one.
+    const bool block = ctx->progress_avio != nullptr;
+    std::string buf_script;
+    auto script = [&](const char *fmt, auto... args) {
+        if (!block)
+            return;
+        char line[256];
+        snprintf(line, sizeof(line), fmt, args...);
+        buf_script += line;
+    };
     int vid = 0;
     int64_t pts = INT64_MIN + 1;
     bool have_pts = false;
@@ -1997,14 +2200,51 @@ void print_report(TranscodeContext *ctx, int is_last_report, int64_t timer_start
         OutputStream *ost = ctx->output_streams[i];
         AVCodecContext *enc = ost->enc_ctx;
         float q = ost->stream_copy ? -1 : ost->quality / (float)FF_QP2LAMBDA;
-        if (vid && enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (vid && enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             av_strlcatf(buf, sizeof(buf), "q=%2.1f ", q);
+            script("stream_%d_%d_q=%.1f\n", ost->file_index, ost->index, q);
+        }
         if (!vid && enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             int frame_number = ost->frame_number;
             float fps = t > 1 ? frame_number / t : 0;
             av_strlcatf(buf, sizeof(buf), "frame=%5d fps=%3.*f q=%3.1f ", frame_number, fps < 9.95, fps, q);
+            script("frame=%d\n", frame_number);
+            script("fps=%.2f\n", fps);
+            script("stream_%d_%d_q=%.1f\n", ost->file_index, ost->index, q);
             if (is_last_report)
                 av_strlcatf(buf, sizeof(buf), "L");
+            if (ro->qp_hist) {
+                int qp = (int)lrintf(q);
+                if (qp >= 0 && qp < (int)FF_ARRAY_ELEMS(ro->qp_histogram))
+                    ro->qp_histogram[qp]++;
+                for (int j = 0; j < 32; j++)
+                    av_strlcatf(buf, sizeof(buf), "%X", av_log2(ro->qp_histogram[j] + 1));
+            }
+            if ((enc->flags & AV_CODEC_FLAG_PSNR) && (ost->pict_type != AV_PICTURE_TYPE_NONE || is_last_report)) {
+                double error, error_sum = 0;
+                double scale, scale_sum = 0;
+                const char type[3] = {'Y', 'U', 'V'};
+                av_strlcatf(buf, sizeof(buf), "PSNR=");
+                for (int j = 0; j < 3; j++) {
+                    if (is_last_report) {
+                        error = enc->error[j];
+                        scale = enc->width * enc->height * 255.0 * 255.0 * frame_number;
+                    } else {
+                        error = ost->error[j];
+                        scale = enc->width * enc->height * 255.0 * 255.0;
+                    }
+                    if (j)
+                        scale /= 4;
+                    error_sum += error;
+                    scale_sum += scale;
+                    double p = -10.0 * log10(error / scale);
+                    av_strlcatf(buf, sizeof(buf), "%c:%2.2f ", type[j], p);
+                    script("stream_%d_%d_psnr_%c=%2.2f\n", ost->file_index, ost->index, type[j] | 32, p);
+                }
+                double p = -10.0 * log10(error_sum / scale_sum);
+                av_strlcatf(buf, sizeof(buf), "*:%2.2f ", p);
+                script("stream_%d_%d_psnr_all=%2.2f\n", ost->file_index, ost->index, p);
+            }
             vid = 1;
         }
         if (ost->initialized && ctx->output_files[ost->file_index]->header_written) {
@@ -2014,34 +2254,59 @@ void print_report(TranscodeContext *ctx, int is_last_report, int64_t timer_start
                 have_pts = true;
             }
         }
+        if (is_last_report)
+            ctx->nb_frames_drop += ost->last_dropped;
     }
     int secs = 0, mins = 0, hours = 0, us = 0;
-    int64_t apts = FFABS(pts);
+    int64_t apts = have_pts ? FFABS(pts) : 0;
     secs = (int)(apts / AV_TIME_BASE);
     us = (int)(apts % AV_TIME_BASE);
     mins = secs / 60;
     secs %= 60;
     hours = mins / 60;
     mins %= 60;
-    double bitrate = pts && total_size >= 0 && have_pts ? total_size * 8 / (pts / 1000.0) : -1;
+    const char *hours_sign = (have_pts && pts < 0) ? "-" : "";
+    double bitrate = have_pts && pts && total_size >= 0 ? total_size * 8 / (pts / 1000.0) : -1;
     double speed = have_pts && t != 0.0 ? (double)pts / AV_TIME_BASE / t : -1;
     if (total_size < 0)
         av_strlcat(buf, "size=N/A time=", sizeof(buf));
     else
         av_strlcatf(buf, sizeof(buf), "size=%8.0fkB time=", total_size / 1024.0);
-    if (pts < 0)
-        av_strlcat(buf, "-", sizeof(buf));
-    av_strlcatf(buf, sizeof(buf), "%02d:%02d:%02d.%02d ", hours, mins, secs, (100 * us) / AV_TIME_BASE);
-    if (bitrate < 0)
-        av_strlcat(buf, "bitrate=N/A", sizeof(buf));
+    if (!have_pts)
+        av_strlcat(buf, "N/A ", sizeof(buf));
     else
+        av_strlcatf(buf, sizeof(buf), "%s%02d:%02d:%02d.%02d ", hours_sign, hours, mins, secs, (100 * us) / AV_TIME_BASE);
+    if (bitrate < 0) {
+        av_strlcat(buf, "bitrate=N/A", sizeof(buf));
+        script("bitrate=N/A\n");
+    } else {
         av_strlcatf(buf, sizeof(buf), "bitrate=%6.1fkbits/s", bitrate);
+        script("bitrate=%6.1fkbits/s\n", bitrate);
+    }
+    if (total_size < 0)
+        script("total_size=N/A\n");
+    else
+        script("total_size=%" PRId64 "\n", total_size);
+    if (!have_pts) {
+        script("out_time_us=N/A\n");
+        script("out_time_ms=N/A\n");
+        script("out_time=N/A\n");
+    } else {
+        script("out_time_us=%" PRId64 "\n", pts);
+        script("out_time_ms=%" PRId64 "\n", pts);
+        script("out_time=%s%02d:%02d:%02d.%06d\n", hours_sign, hours, mins, secs, us);
+    }
     if (ctx->nb_frames_dup || ctx->nb_frames_drop)
         av_strlcatf(buf, sizeof(buf), " dup=%d drop=%d", ctx->nb_frames_dup, ctx->nb_frames_drop);
-    if (speed < 0)
+    script("dup_frames=%d\n", ctx->nb_frames_dup);
+    script("drop_frames=%d\n", ctx->nb_frames_drop);
+    if (speed < 0) {
         av_strlcat(buf, " speed=N/A", sizeof(buf));
-    else
+        script("speed=N/A\n");
+    } else {
         av_strlcatf(buf, sizeof(buf), " speed=%4.3gx", speed);
+        script("speed=%4.3gx\n", speed);
+    }
 
     // The position value only moves forward and starts once a stream has one.
     if (have_pts && pts >= 0) {
@@ -2055,8 +2320,15 @@ void print_report(TranscodeContext *ctx, int is_last_report, int64_t timer_start
         av_log(nullptr, AV_LOG_INFO, "%s    %c", buf, end);
     }
     if (ctx->progress_avio) {
-        avio_printf(ctx->progress_avio, "out_time_us=%" PRId64 "\nprogress=%s\n", pts, is_last_report ? "end" : "continue");
+        script("progress=%s\n", is_last_report ? "end" : "continue");
+        avio_write(ctx->progress_avio, (const unsigned char *)buf_script.data(), (int)buf_script.size());
         avio_flush(ctx->progress_avio);
+        if (is_last_report) {
+            int ret = avio_closep(&ctx->progress_avio);
+            if (ret < 0)
+                av_log(nullptr, AV_LOG_ERROR, "Error closing progress log, loss of information possible: %s\n",
+                       error_text(ret).c_str());
+        }
     }
     if (is_last_report)
         print_final_stats(ctx, total_size);
@@ -2100,7 +2372,7 @@ int transcode_run(TranscodeContext *ctx)
         }
         process_input_packet(ctx, ist, nullptr, 0);
     }
-    flush_encoders(ctx);
+    flush_encoders(ctx, stopped ? av_gettime_relative() + kStopFlushBudgetUs : INT64_MAX);
     for (int i = 0; i < ctx->nb_output_files; i++) {
         OutputFile *of = ctx->output_files[i];
         AVFormatContext *os = of->ctx;
@@ -2158,6 +2430,8 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
             av_bsf_free(&b);
         av_frame_free(&ost->filtered_frame);
         av_frame_free(&ost->last_frame);
+        av_expr_free(ost->forced_keyframes_pexpr);
+        ost->forced_keyframes_pexpr = nullptr;
         av_dict_free(&ost->encoder_opts);
         av_dict_free(&ost->sws_dict);
         av_dict_free(&ost->swr_opts);

@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: mkclip OUT [seconds] [WxH] [vcodec|none] [acodec|none] [subs]\n");
+        fprintf(stderr, "usage: mkclip OUT [seconds] [WxH] [vcodec|none] [acodec|none] [subs|textured|corrupt=F]\n");
         return 2;
     }
     ClipSpec s;
@@ -28,6 +28,8 @@ int main(int argc, char **argv)
         else
             s.audio_codec = argv[5];
     }
+    if (argc > 6 && !strcmp(argv[6], "textured"))
+        s.textured = true;
     if (argc > 6 && !strcmp(argv[6], "subs"))
         s.subtitles = true;
     if (argc > 6 && !strncmp(argv[6], "corrupt=", 8))

@@ -17,6 +17,15 @@ extern "C" {
 
 namespace {
 
+// Fine detail that moves with the picture, so that encoders have real work.
+int texture(int x, int y)
+{
+    uint32_t h = (uint32_t)(x / 2) * 374761393u + (uint32_t)(y / 2) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (int)((h >> 24) & 63) - 32;
+}
+
+
 const char kAssHeader[] =
     "[Script Info]\r\nScriptType: v4.00+\r\nPlayResX: 384\r\nPlayResY: 288\r\n\r\n"
     "[V4+ Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
@@ -103,7 +112,7 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
         w.venc->time_base = AVRational{1, spec.fps};
         w.venc->framerate = AVRational{spec.fps, 1};
         w.venc->pix_fmt = AV_PIX_FMT_YUV420P;
-        w.venc->gop_size = 12;
+        w.venc->gop_size = spec.gop;
         w.venc->bit_rate = 400000;
         if (w.oc->oformat->flags & AVFMT_GLOBALHEADER)
             w.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -180,7 +189,8 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
             av_frame_get_buffer(w.frame, 0);
             for (int y = 0; y < spec.height; y++)
                 for (int x = 0; x < spec.width; x++)
-                    w.frame->data[0][y * w.frame->linesize[0] + x] = (uint8_t)(x + y + vi * 3);
+                    w.frame->data[0][y * w.frame->linesize[0] + x] =
+                        (uint8_t)(x + y + vi * 3 + (spec.textured ? texture(x + vi * 2, y + vi) : 0));
             for (int y = 0; y < spec.height / 2; y++)
                 for (int x = 0; x < spec.width / 2; x++) {
                     w.frame->data[1][y * w.frame->linesize[1] + x] = (uint8_t)(128 + y + vi * 2);
@@ -276,6 +286,7 @@ FileFacts probe_file(const std::string &path, bool hashes)
     for (unsigned i = 0; i < ic->nb_streams; i++) {
         AVStream *st = ic->streams[i];
         StreamFacts s;
+        s.disposition = st->disposition;
         const char *t = av_get_media_type_string(st->codecpar->codec_type);
         s.type = t ? t : "unknown";
         s.codec = avcodec_get_name(st->codecpar->codec_id);
@@ -300,7 +311,10 @@ FileFacts probe_file(const std::string &path, bool hashes)
     while (av_read_frame(ic, pkt) >= 0) {
         unsigned si = pkt->stream_index;
         if (si < f.streams.size()) {
+            if (pkt->flags & AV_PKT_FLAG_KEY)
+                f.streams[si].key_packets.push_back(f.streams[si].packets);
             f.streams[si].packets++;
+            f.streams[si].bytes += pkt->size;
             int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             if (ts != AV_NOPTS_VALUE) {
                 int64_t end = ts + pkt->duration;

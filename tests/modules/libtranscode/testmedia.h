@@ -19,6 +19,8 @@ struct ClipSpec {
     int rotation = 0; // display matrix rotation in degrees
     bool subtitles = false; // one ASS text event per second
     double corrupt_fraction = 0; // share of video packets (after the first) replaced by noise
+    int gop = 12;                // distance of the video key frames
+    bool textured = false;       // moving fine detail (realistic encoder load)
 };
 
 // Writes the clip; returns an empty string on success, else the reason.
@@ -36,6 +38,9 @@ struct StreamFacts {
     std::string encoder_tag;
     double fps = 0;
     unsigned codec_tag = 0;
+    std::vector<int> key_packets; // indices (in file order) of the stream's key packets
+    int64_t bytes = 0;            // sum of the stream's packet sizes
+    int disposition = 0;          // AV_DISPOSITION_* flags
 };
 
 struct FileFacts {

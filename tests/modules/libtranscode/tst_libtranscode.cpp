@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -347,6 +352,55 @@ private slots:
         // A stop requested before a run starts is ignored by that run.
         transcode_cancel(&ctx);
         QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("after.wav")}), 0);
+    }
+
+    void cancelAt1080p()
+    {
+        // An H.264 job at 1080p on a source with real detail: the stop comes
+        // back quickly and the output is finished and readable to its end.
+        const QString hd = path("hd.mp4");
+        ClipSpec s;
+        s.width = 1920;
+        s.height = 1080;
+        s.seconds = 8;
+        s.textured = true;
+        s.video_codec = "libx264";
+        QCOMPARE(QString::fromStdString(make_clip(hd.toStdString(), s)), QString());
+        QList<qint64> latencies;
+        for (int k = 0; k < 3; k++) {
+            TranscodeContext ctx;
+            LogCapture log;
+            const QString out = path(QString("hdcancel%1.mov").arg(k));
+            std::atomic<int> rc{-100};
+            QElapsedTimer t;
+            t.start();
+            std::thread th([&] {
+                rc = run_engine(&ctx, {"-i", hd, "-vcodec", "libx264", "-preset", "veryfast", "-b:v", "8000k", "-acodec",
+                                       "aac", "-b:a", "320k", "-y", out},
+                                &log);
+            });
+            while (transcode_progress(&ctx) < 1 + k && t.elapsed() < 30000 && rc == -100)
+                QThread::msleep(2);
+            QElapsedTimer c;
+            c.start();
+            transcode_cancel(&ctx);
+            th.join();
+            latencies << c.elapsed();
+            QCOMPARE(int(rc), 255);
+            FileFacts f = probe_file(out.toStdString(), true);
+            QVERIFY(f.ok);
+            QCOMPARE(QString::fromStdString(f.streams.at(0).codec), QString("h264"));
+            QVERIFY2(f.duration > 0.9 && f.duration < 8.0, QByteArray::number(f.duration));
+        }
+        std::sort(latencies.begin(), latencies.end());
+        qDebug() << "cancel latencies (ms):" << latencies;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const qint64 slack = 3; // instrumented builds run several times slower
+#else
+        const qint64 slack = 1;
+#endif
+        QVERIFY2(latencies.at(1) < 500 * slack, QByteArray::number(latencies.at(1)));
+        QVERIFY2(latencies.last() < 1000 * slack, QByteArray::number(latencies.last()));
     }
 
     void progressMonotonic()
@@ -760,6 +814,348 @@ private slots:
         QCOMPARE(run_engine(&ctx, {"-i", src, "-map_metadata", "-1", "-vcodec", "copy", "-an", "-y", path("mm2.mkv")}), 0);
         // Only the muxer's own "encoder" tag remains.
         QCOMPARE(probe_file(path("mm2.mkv").toStdString()).metadata_count, 1);
+    }
+
+    void forceKeyFrames_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("time list") << "SRC" << "0.5,1.2" << QList<int>{0, 13, 30};
+        QTest::newRow("expr over n") << "SRC" << "expr:eq(mod(n,7),0)" << QList<int>{0, 7, 14, 21, 28, 35, 42, 49};
+        QTest::newRow("expr over t and n_forced") << "SRC" << "expr:gte(t,n_forced*0.55)" << QList<int>{0, 14, 28, 42};
+        QTest::newRow("expr over prev_forced_n") << "SRC" << "expr:if(isnan(prev_forced_n),1,gte(n,prev_forced_n+10))"
+                                                 << QList<int>{0, 10, 20, 30, 40};
+        QTest::newRow("expr over prev_forced_t") << "SRC" << "expr:if(isnan(prev_forced_t),1,gte(t-prev_forced_t,0.75))"
+                                                 << QList<int>{0, 19, 38};
+        QTest::newRow("source key frames") << "GOP7" << "source" << QList<int>{0, 7, 14, 21, 28, 35, 42, 49};
+        QTest::newRow("chapters without chapters") << "SRC" << "chapters-0.1" << QList<int>{0};
+    }
+
+    void forceKeyFrames()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, value);
+        QFETCH(QList<int>, keys);
+        QString in = src;
+        if (source == "GOP7") {
+            in = path("gop7.mp4");
+            if (!QFile::exists(in)) {
+                ClipSpec g;
+                g.audio = false;
+                g.gop = 7;
+                QCOMPARE(QString::fromStdString(make_clip(in.toStdString(), g)), QString());
+            }
+            FileFacts gf = probe_file(in.toStdString());
+            QCOMPARE(QList<int>(gf.streams.at(0).key_packets.begin(), gf.streams.at(0).key_packets.end()), keys);
+        }
+        TranscodeContext ctx;
+        LogCapture log;
+        const QString out = path("fkf.mkv");
+        QVERIFY2(run_engine(&ctx, {"-loglevel", "debug", "-i", in, "-an", "-vcodec", "mpeg2video", "-g", "300",
+                                   "-sc_threshold", "1000000000", "-force_key_frames", value, "-y", out},
+                            &log) == 0,
+                 log.get().c_str());
+        FileFacts f = probe_file(out.toStdString());
+        QVERIFY(f.ok);
+        QCOMPARE(f.streams.at(0).packets, 50);
+        const std::vector<int> &k = f.streams.at(0).key_packets;
+        QCOMPARE(QList<int>(k.begin(), k.end()), keys);
+        // Every forced frame after the first is reported.
+        int forcedLines = 0;
+        for (size_t p = 0; (p = log.get().find("Forced keyframe at time", p)) != std::string::npos; p++)
+            forcedLines++;
+        QVERIFY2(forcedLines >= keys.size() - 1, QByteArray::number(forcedLines));
+    }
+
+    void forceKeyFramesBadExpression()
+    {
+        TranscodeContext ctx;
+        LogCapture log;
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-force_key_frames", "expr:gte(t,,",
+                                   "-y", path("fkbad.mkv")},
+                            &log),
+                 1);
+        QVERIFY(log.get().find("Invalid force_key_frames expression 'gte(t,,'") != std::string::npos);
+    }
+
+    void videoStatistics_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 2") << 2;
+        QTest::newRow("version 1") << 1;
+    }
+
+    void videoStatistics()
+    {
+        QFETCH(int, version);
+        TranscodeContext ctx;
+        LogCapture log;
+        const QString stats = path(QString("vstats%1.log").arg(version));
+        const QString out = path("vstats.mkv");
+        QVERIFY2(run_engine(&ctx, {"-i", src, "-vcodec", "mpeg2video", "-g", "12", "-acodec", "pcm_s16le",
+                                   "-vstats_file", stats, "-vstats_version", QString::number(version), "-y", out},
+                            &log) == 0,
+                 log.get().c_str());
+        FileFacts f = probe_file(out.toStdString());
+        const StreamFacts &v = f.streams.at(0);
+        QCOMPARE(QString::fromStdString(v.type), QString("video"));
+        QFile file(stats);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), v.packets);
+        const QRegularExpression re(
+            version >= 2 ? "^out= +0 st= +0 frame= +(\\d+) q= +([\\d.]+) f_size= +(\\d+) s_size= +(\\d+)kB "
+                           "time= (\\d+\\.\\d{3}) br= +([\\d.]+)kbits/s avg_br= +([\\d.]+)kbits/s type= ([IPB])$"
+                         : "^frame= +(\\d+) q= +([\\d.]+) f_size= +(\\d+) s_size= +(\\d+)kB "
+                           "time= (\\d+\\.\\d{3}) br= +([\\d.]+)kbits/s avg_br= +([\\d.]+)kbits/s type= ([IPB])$");
+        qint64 bytes = 0;
+        int lastFrame = 0, intra = 0;
+        double lastTime = 0;
+        for (const QString &l : lines) {
+            QRegularExpressionMatch m = re.match(l);
+            QVERIFY2(m.hasMatch(), qPrintable(l));
+            const int frame = m.captured(1).toInt();
+            QVERIFY2(frame >= lastFrame, qPrintable(l));
+            lastFrame = frame;
+            const int size = m.captured(3).toInt();
+            bytes += size;
+            // s_size counts the bytes written so far, this frame included.
+            QVERIFY2(qAbs(m.captured(4).toDouble() - bytes / 1024.0) <= 1.0, qPrintable(l));
+            // br is the frame size at 25 frames per second.
+            QVERIFY2(qAbs(m.captured(6).toDouble() - size * 8 * 25 / 1000.0) < 0.1, qPrintable(l));
+            const double time = m.captured(5).toDouble();
+            QVERIFY2(time >= lastTime && time >= 0.01, qPrintable(l));
+            lastTime = time;
+            intra += m.captured(8) == "I";
+        }
+        QCOMPARE(bytes, v.bytes);
+        QCOMPARE(lastFrame, v.packets);
+        QCOMPARE(intra, int(v.key_packets.size()));
+        QVERIFY(lines.first().endsWith("type= I"));
+    }
+
+    void videoStatisticsUnwritable()
+    {
+        TranscodeContext ctx;
+        LogCapture log;
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-vstats_file",
+                                   path("no/such/dir/vstats.log"), "-y", path("vstats_bad.mkv")},
+                            &log),
+                 1);
+        QVERIFY2(log.get().find("fopen: No such file or directory") != std::string::npos, log.get().c_str());
+        // The statistics file name of that run does not reach the next one.
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-y", path("vstats_next.mkv")}), 0);
+    }
+
+    void progressBlocks_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("dups");
+        QTest::newRow("video and audio") << QStringList{"-i", "LONG", "-vcodec", "mpeg2video", "-acodec", "pcm_s16le"}
+                                         << true << false;
+        QTest::newRow("duplicated frames") << QStringList{"-vsync", "cfr", "-i", "SRC", "-r", "40", "-vcodec",
+                                                          "mpeg2video", "-an"}
+                                           << true << true;
+        QTest::newRow("audio only") << QStringList{"-i", "SRC", "-vn", "-acodec", "pcm_s16le"} << false << false;
+    }
+
+    void progressBlocks()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, video);
+        QFETCH(bool, dups);
+        args.replaceInStrings("LONG", longSrc);
+        args.replaceInStrings("SRC", src);
+        const QString prog = path("progress.txt");
+        const QString out = path(video ? "prog.mkv" : "prog.wav");
+        TranscodeContext ctx;
+        LogCapture log;
+        QVERIFY2(run_engine(&ctx, QStringList{"-progress", "file:" + prog, "-nostats"} + args + QStringList{"-y", out},
+                            &log) == 0,
+                 log.get().c_str());
+        QFile file(prog);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList expectedKeys;
+        if (video)
+            expectedKeys << "frame" << "fps" << "stream_0_0_q";
+        expectedKeys << "bitrate" << "total_size" << "out_time_us" << "out_time_ms" << "out_time" << "dup_frames"
+                     << "drop_frames" << "speed" << "progress";
+        QCOMPARE(lines.size() % expectedKeys.size(), 0);
+        const int blocks = lines.size() / expectedKeys.size();
+        QVERIFY(blocks >= 1);
+        qint64 lastUs = -1;
+        QMap<QString, QString> last;
+        for (int b = 0; b < blocks; b++) {
+            QMap<QString, QString> kv;
+            for (int i = 0; i < expectedKeys.size(); i++) {
+                const QString l = lines.at(b * expectedKeys.size() + i);
+                const int eq = l.indexOf('=');
+                QCOMPARE(l.left(eq), expectedKeys.at(i));
+                kv[l.left(eq)] = l.mid(eq + 1);
+            }
+            QCOMPARE(kv["progress"], QString(b == blocks - 1 ? "end" : "continue"));
+            QCOMPARE(kv["out_time_us"], kv["out_time_ms"]);
+            const qint64 us = kv["out_time_us"].toLongLong();
+            QVERIFY(us >= lastUs);
+            lastUs = us;
+            const QString t = QString("%1:%2:%3.%4")
+                                  .arg(us / 3600000000LL, 2, 10, QChar('0'))
+                                  .arg(us / 60000000LL % 60, 2, 10, QChar('0'))
+                                  .arg(us / 1000000LL % 60, 2, 10, QChar('0'))
+                                  .arg(us % 1000000LL, 6, 10, QChar('0'));
+            QCOMPARE(kv["out_time"], t);
+            QVERIFY2(QRegularExpression("^ *[\\d.]+kbits/s$").match(kv["bitrate"]).hasMatch(), qPrintable(kv["bitrate"]));
+            QVERIFY2(QRegularExpression("^ *[\\d.e+]+x$").match(kv["speed"]).hasMatch(), qPrintable(kv["speed"]));
+            last = kv;
+        }
+        QCOMPARE(last["total_size"].toLongLong(), QFileInfo(out).size());
+        FileFacts f = probe_file(out.toStdString());
+        QVERIFY2(qAbs(last["out_time_us"].toLongLong() / 1e6 - f.duration) < 0.1, qPrintable(last["out_time_us"]));
+        if (video) {
+            QCOMPARE(last["frame"].toInt(), f.streams.at(0).packets);
+            QVERIFY(last["stream_0_0_q"].toDouble() > 0);
+        }
+        // The dup count of the block is the one of the status line.
+        QCOMPARE(last["dup_frames"].toInt() > 0, dups);
+        if (dups) {
+            QVERIFY2(log.get().find("dup=" + last["dup_frames"].toStdString() + " ") != std::string::npos,
+                     log.get().c_str());
+        }
+    }
+
+    void sdpForRtpOutputs_data()
+    {
+        QTest::addColumn<bool>("rtp");
+        QTest::newRow("two rtp outputs") << true;
+        QTest::newRow("no rtp output") << false;
+    }
+
+    void sdpForRtpOutputs()
+    {
+        QFETCH(bool, rtp);
+        // Two local receivers so that the packets have somewhere to go.
+        int socks[2];
+        int ports[2];
+        for (int i = 0; i < 2; i++) {
+            socks[i] = socket(AF_INET, SOCK_DGRAM, 0);
+            QVERIFY(socks[i] >= 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = 0;
+            QCOMPARE(bind(socks[i], (sockaddr *)&a, sizeof(a)), 0);
+            socklen_t len = sizeof(a);
+            QCOMPARE(getsockname(socks[i], (sockaddr *)&a, &len), 0);
+            ports[i] = ntohs(a.sin_port);
+            int big = 4 << 20;
+            setsockopt(socks[i], SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
+        }
+        const QString sdp = path(rtp ? "out.sdp" : "none.sdp");
+        QFile::remove(sdp);
+        QStringList args{"-i", src, "-sdp_file", sdp};
+        if (rtp) {
+            args << "-an" << "-vcodec" << "mpeg2video" << "-f" << "rtp"
+                 << QString("rtp://127.0.0.1:%1").arg(ports[0]) << "-vn" << "-acodec" << "pcm_mulaw" << "-ar" << "8000"
+                 << "-ac" << "1" << "-f" << "rtp" << QString("rtp://127.0.0.1:%1").arg(ports[1]);
+        } else {
+            args << "-vcodec" << "mpeg2video" << "-acodec" << "pcm_s16le" << "-y" << path("nosdp.mkv");
+        }
+        TranscodeContext ctx;
+        LogCapture log;
+        const int rc = run_engine(&ctx, args, &log);
+        int received[2] = {0, 0};
+        char buf[65536];
+        for (int i = 0; i < 2; i++) {
+            while (recv(socks[i], buf, sizeof(buf), MSG_DONTWAIT) > 0)
+                received[i]++;
+            close(socks[i]);
+        }
+        QVERIFY2(rc == 0, log.get().c_str());
+        if (!rtp) {
+            QVERIFY(!QFile::exists(sdp));
+            return;
+        }
+        QVERIFY(received[0] > 0 && received[1] > 0);
+        QFile file(sdp);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 4);
+        QCOMPARE(lines.at(0), QString("SDP:"));
+        QCOMPARE(lines.at(1), QString("v=0"));
+        QVERIFY2(lines.contains("c=IN IP4 127.0.0.1"), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(QString("m=video %1 RTP/AVP 32").arg(ports[0])), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(QString("m=audio %1 RTP/AVP 0").arg(ports[1])), qPrintable(lines.join('|')));
+        // The video description comes first, as the outputs were given.
+        QVERIFY(lines.indexOf(QRegularExpression("^m=video.*")) < lines.indexOf(QRegularExpression("^m=audio.*")));
+    }
+
+    void copiedStreamOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("flags accepted") << QStringList{"-c", "copy", "-flags", "+bitexact"} << 0 << "";
+        QTest::newRow("flags with matching specifier") << QStringList{"-c", "copy", "-flags:v", "+global_header"} << 0
+                                                       << "";
+        QTest::newRow("bad flags refused")
+            << QStringList{"-c", "copy", "-flags", "+nonsense"} << 1
+            << "Invalid value '+nonsense' for option 'flags' of output stream 0:0";
+        QTest::newRow("bad flags on the audio stream") << QStringList{"-c", "copy", "-flags:a", "+nonsense"} << 1
+                                                       << "for option 'flags' of output stream 0:1";
+        QTest::newRow("specifier matching no stream") << QStringList{"-c", "copy", "-flags:s", "+nonsense"} << 0 << "";
+        QTest::newRow("copypriorss takes a value") << QStringList{"-c", "copy", "-copypriorss:v", "1"} << 0 << "";
+    }
+
+    void copiedStreamOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        TranscodeContext ctx;
+        LogCapture log;
+        QCOMPARE(run_engine(&ctx, QStringList{"-i", src} + args + QStringList{"-y", path("copyopts.mkv")}, &log), result);
+        if (!message.isEmpty())
+            QVERIFY2(log.get().find(message.toStdString()) != std::string::npos, log.get().c_str());
+    }
+
+    void outputDisposition_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("video");
+        QTest::addColumn<int>("audio");
+        const int def = AV_DISPOSITION_DEFAULT;
+        QTest::newRow("copy keeps the source's") << QStringList{"-c", "copy"} << 0 << def << def;
+        QTest::newRow("copy, audio cleared") << QStringList{"-c", "copy", "-disposition:a", "0"} << 0 << def << 0;
+        QTest::newRow("copy, flags added") << QStringList{"-c", "copy", "-disposition:v", "+forced"} << 0
+                                           << (def | AV_DISPOSITION_FORCED) << def;
+        QTest::newRow("encoded, flags replaced")
+            << QStringList{"-vcodec", "mpeg2video", "-acodec", "pcm_s16le", "-disposition:a", "comment+hearing_impaired"}
+            << 0 << def << (AV_DISPOSITION_COMMENT | AV_DISPOSITION_HEARING_IMPAIRED);
+        QTest::newRow("unknown name") << QStringList{"-c", "copy", "-disposition:a", "nosuch"} << 1 << 0 << 0;
+    }
+
+    void outputDisposition()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, result);
+        QFETCH(int, video);
+        QFETCH(int, audio);
+        TranscodeContext ctx;
+        LogCapture log;
+        const QString out = path("disp.mkv");
+        QCOMPARE(run_engine(&ctx, QStringList{"-i", src} + args + QStringList{"-y", out}, &log), result);
+        if (result) {
+            QVERIFY2(log.get().find("Invalid disposition 'nosuch'") != std::string::npos, log.get().c_str());
+            return;
+        }
+        FileFacts f = probe_file(out.toStdString());
+        QCOMPARE(int(f.streams.size()), 2);
+        QCOMPARE(f.streams.at(0).disposition & 0xffff, video);
+        QCOMPARE(f.streams.at(1).disposition & 0xffff, audio);
     }
 
     void trimAndFrames()

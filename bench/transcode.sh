@@ -1,0 +1,75 @@
+#!/bin/sh
+# Transcoding engine against a plain decode/encode loop doing the same job
+# with the same encoder settings (bench/refpipeline.cpp), on one generated
+# input in one run:
+#   - one job: engine (tests/tools/ltranscode) wall time / reference wall time;
+#   - four jobs at once: ltranscode --jobs 4 (one process, four runs) against
+#     four reference processes started together (time until all have ended);
+#   - peak memory: engine process peak RSS / reference peak RSS (one job), and
+#     the four-run engine process against the sum of the four references.
+# The job is the H.264 job vector: libx264 "veryfast" at 8 Mbit/s with AAC at
+# 320 kbit/s into .mov, from a 20 s 1080p25 H.264 + AAC source.
+# Targets: one job <= 1.05, four jobs <= 1.10, memory <= 1.10. The CPU time
+# of one job is printed too: on a busy machine it is steadier than wall time.
+# Usage: bench/transcode.sh [runs]   (BUILD_DIR defaults to ./build; build the
+# targets ltranscode, ltranscode_mkclip and lumaret_bench_refpipeline first)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+runs=${1:-3}
+drv=$build/tests/tools/ltranscode
+mk=$build/tests/modules/libtranscode/ltranscode_mkclip
+ref=$build/bench/lumaret_bench_refpipeline
+for p in "$drv" "$mk" "$ref"; do
+  [ -x "$p" ] || { echo "missing $p (build it first)"; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+in=$work/in.mp4
+"$mk" "$in" 20 1920x1080 libx264 aac textured 2>/dev/null
+engine_args="-loglevel error -i $in -vcodec libx264 -preset veryfast -b:v 8000k -acodec aac -b:a 320k -y"
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f\n", b - a}'; }
+# maxrss of a log written by either program
+rss() { awk '/^maxrss/ {print $2}' "$1"; }
+cpu() { awk '/^cpu/ {print $2}' "$1"; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+: > "$work/e1"; : > "$work/r1"; : > "$work/em1"; : > "$work/rm1"; : > "$work/ec1"; : > "$work/rc1"
+: > "$work/e4"; : > "$work/r4"; : > "$work/em4"; : > "$work/rm4"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  i=$((i + 1))
+  # One job, engine and reference in turn.
+  t0=$(now); "$drv" $engine_args "$work/e.mov" 2> "$work/elog"; t1=$(now)
+  elapsed "$t0" "$t1" >> "$work/e1"; rss "$work/elog" >> "$work/em1"; cpu "$work/elog" >> "$work/ec1"
+  t0=$(now); "$ref" "$in" "$work/r.mov" veryfast 8000000 320000 2> "$work/rlog"; t1=$(now)
+  elapsed "$t0" "$t1" >> "$work/r1"; rss "$work/rlog" >> "$work/rm1"; cpu "$work/rlog" >> "$work/rc1"
+  # Four jobs at once.
+  t0=$(now); "$drv" --jobs 4 $engine_args "$work/e4.mov" > /dev/null 2> "$work/elog4"; t1=$(now)
+  elapsed "$t0" "$t1" >> "$work/e4"; rss "$work/elog4" >> "$work/em4"
+  t0=$(now)
+  for j in 0 1 2 3; do
+    "$ref" "$in" "$work/r4.$j.mov" veryfast 8000000 320000 2> "$work/rlog4.$j" &
+  done
+  wait
+  t1=$(now)
+  elapsed "$t0" "$t1" >> "$work/r4"
+  cat "$work"/rlog4.* | awk '/^maxrss/ {s += $2} END {print s}' >> "$work/rm4"
+done
+
+e1=$(median < "$work/e1"); r1=$(median < "$work/r1")
+e4=$(median < "$work/e4"); r4=$(median < "$work/r4")
+em1=$(median < "$work/em1"); rm1=$(median < "$work/rm1")
+em4=$(median < "$work/em4"); rm4=$(median < "$work/rm4")
+ec1=$(median < "$work/ec1"); rc1=$(median < "$work/rc1")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+echo "runs: $runs (medians), input 20 s 1920x1080 25 fps H.264 + AAC, libx264 veryfast 8 Mbit/s + AAC 320 kbit/s to .mov"
+printf '%-36s %9s %9s %7s %7s\n' "" engine reference ratio target
+printf '%-36s %8.3fs %8.3fs %7s %7s\n' "one job, wall" "$e1" "$r1" "$(ratio "$e1" "$r1")" 1.05
+printf '%-36s %8.3fs %8.3fs %7s %7s\n' "four jobs at once, wall" "$e4" "$r4" "$(ratio "$e4" "$r4")" 1.10
+printf '%-36s %8.3fs %8.3fs %7s %7s\n' "one job, CPU time (user+sys)" "$ec1" "$rc1" "$(ratio "$ec1" "$rc1")" "-"
+printf '%-36s %7dkB %7dkB %7s %7s\n' "one job, peak RSS" "$em1" "$rm1" "$(ratio "$em1" "$rm1")" 1.10
+printf '%-36s %7dkB %7dkB %7s %7s\n' "four jobs, peak RSS (ref: sum of 4)" "$em4" "$rm4" "$(ratio "$em4" "$rm4")" 1.10
