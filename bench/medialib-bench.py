@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Benchmarks of the media-library store through medialib-cli.
 
-    python3 tests/medialib/store/bench/medialib-bench.py --build <build dir> [--work <dir>]
+    python3 bench/medialib-bench.py --build <build dir> [--work <dir>]
 
 1. Generated libraries of 10^4 and 10^5 resources (rows inserted with a
    recursive CTE through Python's sqlite3, files made sparse with truncate so
@@ -193,9 +193,8 @@ def main():
     parser.add_argument("--sizes", default="10000,100000")
     parser.add_argument("--skip-import", action="store_true")
     args = parser.parse_args()
-    tools = os.path.join(args.build, "tests", "medialib", "store")
-    cli = os.path.join(tools, "medialib-cli")
-    mkmedia = os.path.join(tools, "medialib-mkmedia")
+    cli = os.path.join(args.build, "tests", "tools", "medialib-cli")
+    mkmedia = os.path.join(args.build, "tests", "medialib", "store", "medialib-mkmedia")
     work = args.work or tempfile.mkdtemp(prefix="medialib-bench-")
     env = dict(os.environ)
     env["HOME"] = os.path.join(work, "home")
