@@ -5,6 +5,7 @@
 #include "src/lumaretresources.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodebatchdata.h"
+#include "transcode/core/mediafilemetaprobe.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,8 @@
 #include <QtTest>
 
 // Closing the window while the engine transcodes stops the batch, waits for
-// the workers and leaves no partial output behind.
+// the workers and leaves no partial output behind: whatever is left in the
+// output folder is a finished transcode.
 class TestCloseDuringBatch : public QObject
 {
     Q_OBJECT
@@ -34,10 +36,11 @@ private slots:
         DecodeTool window;
 
         DecodeBatchData batch;
-        for (int i = 0; i < 2; ++i) {
+        const int jobCount = 8;
+        for (int i = 0; i < jobCount; ++i) {
             SrcFileData file;
             file.strSrcFilePath = QDir::toNativeSeparators(source);
-            file.strSubDir = i == 0 ? QString() : QStringLiteral("second");
+            file.strSubDir = QStringLiteral("copy%1").arg(i);
             batch.jobs << file;
             batch.durationsMs << 60000;
         }
@@ -58,12 +61,17 @@ private slots:
         QVERIFY(confirm.answered());
         QVERIFY(!state->pool->isDecoding());
 
-        // Stopped runs delete what they had written.
-        QStringList leftovers;
+        // Stopped runs delete what they had written; a job that had already
+        // finished keeps its whole output.
+        QStringList outputs;
         QDirIterator it(outDir, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            leftovers << it.next();
-        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(", ")));
+            outputs << it.next();
+        QVERIFY2(outputs.size() < jobCount, "the close did not cut the batch short");
+        for (const QString &output : qAsConst(outputs)) {
+            const qint64 ms = MediaFileMetaProbe::instance()->durationMs(output);
+            QVERIFY2(ms >= 59000, qPrintable(QStringLiteral("%1 holds only %2 ms").arg(output).arg(ms)));
+        }
     }
 };
 
