@@ -1,26 +1,8 @@
 #include "explorerrecorder.h"
+#include "storefixture.h"
 
-namespace {
-
-template <typename List>
-QString ids(const List &list)
-{
-    QStringList parts;
-    for (const auto &item : list)
-        parts.append(item ? item->id() : QStringLiteral("null"));
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-template <typename List>
-QString relationIds(const List &list)
-{
-    QStringList parts;
-    for (const auto &item : list)
-        parts.append(item ? item->relationId() : QStringLiteral("null"));
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-} // namespace
+using StoreFixture::ids;
+using StoreFixture::relationIds;
 
 ExplorerRecorder::ExplorerRecorder(IExplorer *explorer, QObject *parent)
     : QObject(parent)

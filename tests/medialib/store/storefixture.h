@@ -11,6 +11,26 @@
 
 namespace StoreFixture {
 
+// "[id,id,...]" of a list of entities, and of relation rows by relation id,
+// as the recorders log them.
+template <typename List>
+QString ids(const List &list)
+{
+    QStringList parts;
+    for (const auto &item : list)
+        parts.append(item ? item->id() : QStringLiteral("null"));
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+template <typename List>
+QString relationIds(const List &list)
+{
+    QStringList parts;
+    for (const auto &item : list)
+        parts.append(item ? item->relationId() : QStringLiteral("null"));
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 // The names the settings store runs under; set before the first use of the
 // library settings.
 void setApplicationNames();
