@@ -2,6 +2,7 @@
 #include "modules/libtranscode/engine.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -18,6 +19,54 @@ std::once_flag g_log_once;
 std::mutex g_runs_lock;
 std::set<TranscodeContext *> g_runs;
 std::once_flag g_register_once;
+// The run that changed a process-wide library setting (under g_runs_lock),
+// and the allocation limit in force (the library has no getter; its default
+// is INT_MAX).
+TranscodeContext *g_settings_owner = nullptr;
+size_t g_max_alloc = INT_MAX;
+
+// Makes ctx the owner of the process-wide settings; false when another run
+// is active. Called with g_runs_lock held.
+bool claim_settings_locked(TranscodeContext *ctx)
+{
+    if (g_runs.size() > 1 || (g_settings_owner && g_settings_owner != ctx))
+        return false;
+    g_settings_owner = ctx;
+    ctx->state->owns_process_settings = true;
+    return true;
+}
+
+[[noreturn]] void refuse_process_setting(TranscodeContext *ctx, const char *option)
+{
+    fatal(ctx, "Option -%s changes a process-wide library setting and cannot be used while another run is active.\n",
+          option);
+}
+
+// Gives back what the run changed; called once at the end of every run.
+void restore_process_settings(TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    RunState *rs = ctx->state;
+    if (!rs->owns_process_settings)
+        return;
+    if (rs->max_alloc_changed) {
+        av_max_alloc(rs->saved_max_alloc);
+        g_max_alloc = rs->saved_max_alloc;
+    }
+    if (rs->cpu_flags_changed)
+        av_force_cpu_flags(rs->saved_cpu_flags);
+    rs->owns_process_settings = false;
+    g_settings_owner = nullptr;
+}
+
+// Registers a starting run; refuses it while another run holds changed
+// process-wide settings, which would otherwise apply to it as well.
+bool register_run(TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    g_runs.insert(ctx);
+    return !g_settings_owner;
+}
 
 void emit_line(TranscodeContext *ctx, int level, const char *line)
 {
@@ -133,6 +182,37 @@ std::string error_text(int err)
 void log_open_error(const char *name, int err)
 {
     av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", name, error_text(err).c_str());
+}
+
+void set_process_max_alloc(TranscodeContext *ctx, const char *option, size_t max)
+{
+    std::unique_lock<std::mutex> g(g_runs_lock);
+    if (!claim_settings_locked(ctx)) {
+        g.unlock();
+        refuse_process_setting(ctx, option);
+    }
+    RunState *rs = ctx->state;
+    if (!rs->max_alloc_changed) {
+        rs->saved_max_alloc = g_max_alloc;
+        rs->max_alloc_changed = true;
+    }
+    g_max_alloc = max;
+    av_max_alloc(max);
+}
+
+void set_process_cpu_flags(TranscodeContext *ctx, const char *option, int flags)
+{
+    std::unique_lock<std::mutex> g(g_runs_lock);
+    if (!claim_settings_locked(ctx)) {
+        g.unlock();
+        refuse_process_setting(ctx, option);
+    }
+    RunState *rs = ctx->state;
+    if (!rs->cpu_flags_changed) {
+        rs->saved_cpu_flags = av_get_cpu_flags();
+        rs->cpu_flags_changed = true;
+    }
+    av_force_cpu_flags(flags);
 }
 
 } // namespace lumaret_transcode
@@ -272,10 +352,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     ctx->opts = &opts;
     ctx->state = &state;
     CurrentRun current(ctx);
-    {
-        std::lock_guard<std::mutex> g(g_runs_lock);
-        g_runs.insert(ctx);
-    }
+    const bool may_start = register_run(ctx);
 
     // Work on a copy of the vector: "-d" drops an element.
     std::vector<char *> args(argv, argv + (argc > 0 ? argc : 0));
@@ -285,6 +362,12 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     int ret = 0;
     bool cleaned = false;
     try {
+        if (!may_start) {
+            av_log(nullptr, AV_LOG_FATAL,
+                   "Another run has changed process-wide library settings (-max_alloc, -cpuflags); this run cannot "
+                   "start before it ends.\n");
+            throw FatalStop{1};
+        }
         prescan(ctx, nargs, args.data());
         if (nargs > 1 && !strcmp(args[1], "-d")) {
             ctx->run_as_daemon = 1;
@@ -346,6 +429,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
         } catch (...) {
         }
     }
+    restore_process_settings(ctx);
     {
         std::lock_guard<std::mutex> g(g_runs_lock);
         g_runs.erase(ctx);

@@ -440,6 +440,12 @@ struct RunState {
     int filter_failed = 0;
     int64_t timer_start = 0;
     std::vector<std::string> complex_graph_descs;
+    // Process-wide library settings this run changed (given back at its end).
+    bool owns_process_settings = false;
+    bool max_alloc_changed = false;
+    size_t saved_max_alloc = 0;
+    bool cpu_flags_changed = false;
+    int saved_cpu_flags = 0;
 };
 
 // Logging through the per-run dispatcher.
@@ -454,6 +460,12 @@ TranscodeContext *current_run();
 [[noreturn]] void fatal(TranscodeContext *ctx, const char *fmt, ...) av_printf_format(2, 3);
 [[noreturn]] void fatal_quiet(TranscodeContext *ctx);
 std::string error_text(int err);
+
+// Library settings that exist once per process ("max_alloc", "cpuflags"):
+// only a run that is alone may change them; it gives them back at its end,
+// and no other run starts until then.
+void set_process_max_alloc(TranscodeContext *ctx, const char *option, size_t max);
+void set_process_cpu_flags(TranscodeContext *ctx, const char *option, int flags);
 
 // Option engine.
 int transcode_parse_and_open(TranscodeContext *ctx, int argc, char **argv);

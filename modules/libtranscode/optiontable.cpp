@@ -355,23 +355,23 @@ int opt_timelimit(TranscodeContext *, FileOptions *, const char *key, const char
     return 0;
 }
 
-int opt_max_alloc(TranscodeContext *ctx, FileOptions *, const char *, const char *a)
+int opt_max_alloc(TranscodeContext *ctx, FileOptions *, const char *key, const char *a)
 {
     char *tail;
     size_t max = strtol(a, &tail, 10);
     if (*tail)
         fatal(ctx, "Invalid max_alloc \"%s\".\n", a);
-    av_max_alloc(max);
+    set_process_max_alloc(ctx, key, max);
     return 0;
 }
 
-int opt_cpuflags(TranscodeContext *, FileOptions *, const char *, const char *a)
+int opt_cpuflags(TranscodeContext *ctx, FileOptions *, const char *key, const char *a)
 {
     unsigned flags = av_get_cpu_flags();
     int ret = av_parse_cpu_caps(&flags, a);
     if (ret < 0)
         return ret;
-    av_force_cpu_flags(flags);
+    set_process_cpu_flags(ctx, key, (int)flags);
     return 0;
 }
 

@@ -74,9 +74,16 @@ void write_packet(TranscodeContext *ctx, OutputFile *of, AVPacket *pkt, OutputSt
     AVFormatContext *s = of->ctx;
     AVStream *st = ost->st;
 
-    if ((st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ro->video_sync_method == VSYNC_DROP) ||
-        (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && ro->audio_sync_method < 0))
-        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
+    // Encoded video is counted when it is encoded (frames are reordered);
+    // everything else is counted here, once: before the packet may wait in
+    // the queue, so that stream copy sees that its stream has started.
+    if (!(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ost->encoding_needed) && !unqueue) {
+        if (ost->frame_number >= ost->max_frames) {
+            av_packet_unref(pkt);
+            return;
+        }
+        ost->frame_number++;
+    }
 
     // Packets that arrive before the header is written wait in the queue.
     if (!of->header_written) {
@@ -95,18 +102,13 @@ void write_packet(TranscodeContext *ctx, OutputFile *of, AVPacket *pkt, OutputSt
         }
         return;
     }
-    (void)unqueue;
+
+    if ((st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ro->video_sync_method == VSYNC_DROP) ||
+        (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && ro->audio_sync_method < 0))
+        pkt->pts = pkt->dts = AV_NOPTS_VALUE;
 
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ost->frame_rate.num && ost->is_cfr && pkt->duration <= 0)
         pkt->duration = av_rescale_q(1, av_inv_q(ost->frame_rate), ost->mux_timebase);
-
-    if (!(st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ost->encoding_needed)) {
-        if (ost->frame_number >= ost->max_frames) {
-            av_packet_unref(pkt);
-            return;
-        }
-        ost->frame_number++;
-    }
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         size_t size = 0;
         uint8_t *sd = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size);
@@ -721,6 +723,18 @@ void set_encoder_id(OutputFile *of, OutputStream *ost)
     av_dict_set(&ost->st->metadata, "encoder", encoder.c_str(), 0);
 }
 
+// Codecs of still pictures, which muxers accept as attached pictures.
+bool is_image_codec(AVCodecID id)
+{
+    static const AVCodecID kImageCodecs[] = {
+        AV_CODEC_ID_MJPEG, AV_CODEC_ID_JPEGLS, AV_CODEC_ID_JPEG2000, AV_CODEC_ID_PNG,   AV_CODEC_ID_BMP,
+        AV_CODEC_ID_GIF,   AV_CODEC_ID_TIFF,   AV_CODEC_ID_WEBP,     AV_CODEC_ID_TARGA, AV_CODEC_ID_PPM,
+        AV_CODEC_ID_PGM,   AV_CODEC_ID_PBM,    AV_CODEC_ID_PAM,      AV_CODEC_ID_SGI,   AV_CODEC_ID_PCX,
+        AV_CODEC_ID_DPX,
+    };
+    return std::find(std::begin(kImageCodecs), std::end(kImageCodecs), id) != std::end(kImageCodecs);
+}
+
 int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
 {
     InputStream *ist = source_of(ctx, ost);
@@ -734,6 +748,9 @@ int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
     av_dict_set(&ost->st->metadata, "rotate", nullptr, 0);
     if (ist) {
         ost->st->disposition = ist->st->disposition;
+        // A picture re-encoded with a video codec is a video track, not cover art.
+        if ((ost->st->disposition & AV_DISPOSITION_ATTACHED_PIC) && !is_image_codec(enc_ctx->codec_id))
+            ost->st->disposition &= ~AV_DISPOSITION_ATTACHED_PIC;
         enc_ctx->chroma_sample_location = dec_ctx->chroma_sample_location;
     } else {
         // The only stream of its kind in the file is the default one.
@@ -801,9 +818,10 @@ int init_output_stream_encode(TranscodeContext *ctx, OutputStream *ost)
         if (ctx->opts->frame_bits_per_raw_sample)
             enc_ctx->bits_per_raw_sample = ctx->opts->frame_bits_per_raw_sample;
         ost->st->avg_frame_rate = ost->frame_rate;
-        if (dec_ctx && (enc_ctx->width != dec_ctx->width || enc_ctx->height != dec_ctx->height ||
-                        enc_ctx->pix_fmt != dec_ctx->pix_fmt))
-            ;
+        // A new size or format makes the source's bit depth meaningless.
+        if (!dec_ctx || enc_ctx->width != dec_ctx->width || enc_ctx->height != dec_ctx->height ||
+            enc_ctx->pix_fmt != dec_ctx->pix_fmt)
+            enc_ctx->bits_per_raw_sample = ctx->opts->frame_bits_per_raw_sample;
         enc_ctx->framerate = ost->frame_rate;
         if (!ost->forced_keyframes.empty())
             init_forced_key_frames(ctx, ost);
@@ -939,8 +957,9 @@ int init_output_stream(TranscodeContext *ctx, OutputStream *ost, std::string &er
         }
         if (ost->st->time_base.num <= 0 || ost->st->time_base.den <= 0)
             ost->st->time_base = av_add_q(ost->enc_ctx->time_base, AVRational{0, 1});
-        if (ost->st->duration <= 0 && ist && ist->st->duration > 0 && ost->frame_rate.num == 0)
-            ;
+        // The source's duration, as a hint to the muxer.
+        if (ost->st->duration <= 0 && ist && ist->st->duration > 0)
+            ost->st->duration = av_rescale_q(ist->st->duration, ist->st->time_base, ost->st->time_base);
         ost->st->codecpar->codec_tag = ost->enc_ctx->codec_tag;
     } else if (ost->stream_copy) {
         ret = init_output_stream_streamcopy(ctx, ost);
@@ -2053,11 +2072,20 @@ int transcode_step(TranscodeContext *ctx)
     return reap_filters(ctx, 0);
 }
 
-// After a stop request the encoders are flushed for at most this long; the
-// frames still queued in an encoder after that are dropped. Every packet the
-// encoder gave out before is complete and in decoding order, so the output
-// stays valid and is finished with its trailer as usual.
+// After a stop request a video encoder is drained for at most this long once
+// its stream has a packet; the frames still inside the encoder after that are
+// dropped. Every packet given out is complete and in decoding order, so any
+// prefix of them makes a valid track, finished with its trailer as usual.
+// A stream that has no packet yet is drained until it gets one, so that a
+// track the encoder was fed does not vanish (an encoder with frame threads
+// and look-ahead can hold a second of pictures before its first packet).
 const int64_t kStopFlushBudgetUs = 100000;
+
+// Whether a packet of the stream was written or waits for the file header.
+bool stream_has_packets(OutputStream *ost)
+{
+    return ost->packets_written > 0 || (ost->muxing_queue && av_fifo_can_read(ost->muxing_queue) > 0);
+}
 
 void flush_encoders(TranscodeContext *ctx, int64_t deadline)
 {
@@ -2107,17 +2135,18 @@ void flush_encoders(TranscodeContext *ctx, int64_t deadline)
                 av_packet_unref(ost->pkt);
                 continue;
             }
-            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && av_gettime_relative() > deadline) {
-                av_packet_unref(ost->pkt);
+            // A packet the encoder has given out is always kept.
+            int pkt_size = ost->pkt->size;
+            output_packet(ctx, of, ost->pkt, ost, 0);
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !ctx->opts->vstats_filename.empty())
+                write_video_stats(ctx, ost, pkt_size);
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && av_gettime_relative() > deadline &&
+                stream_has_packets(ost)) {
                 av_log(nullptr, AV_LOG_VERBOSE,
                        "Stop requested: dropping the frames still queued in the encoder of output stream %d:%d.\n",
                        ost->file_index, ost->index);
                 break;
             }
-            int pkt_size = ost->pkt->size;
-            output_packet(ctx, of, ost->pkt, ost, 0);
-            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !ctx->opts->vstats_filename.empty())
-                write_video_stats(ctx, ost, pkt_size);
         }
         output_packet(ctx, of, ost->pkt, ost, 1);
     }
@@ -2389,6 +2418,9 @@ int transcode_run(TranscodeContext *ctx)
             av_log(nullptr, AV_LOG_ERROR, "Error writing trailer of %s: %s\n", os->url, error_text(ret).c_str());
             if (ctx->opts->exit_on_error)
                 fatal_quiet(ctx);
+            // The trailer also flushes the last buffered bytes: the file is
+            // incomplete, which must not read as success.
+            ctx->main_return_code = 1;
         }
     }
     print_report(ctx, 1, timer_start, av_gettime_relative());
