@@ -1,5 +1,16 @@
-// Run context, log dispatching and the engine entry points.
-#include "modules/libtranscode/engine.h"
+// Run context, the registry of runs in progress, fatal stops, the process-wide
+// library settings and the engine entry points.
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavfilter/avfilter.h>
+#include <libavutil/cpu.h>
+#include <libavutil/time.h>
+#include <libpostproc/postprocess.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 #include <cstdarg>
 #include <climits>
@@ -12,8 +23,6 @@ using namespace lumaret_transcode;
 
 namespace {
 
-thread_local TranscodeContext *tl_current = nullptr;
-std::once_flag g_log_once;
 // Runs in progress, so that a message from a codec worker thread can be
 // routed to the run whose codec context logged it.
 std::mutex g_runs_lock;
@@ -68,94 +77,9 @@ bool register_run(TranscodeContext *ctx)
     return !g_settings_owner;
 }
 
-void emit_line(TranscodeContext *ctx, int level, const char *line)
-{
-    if (ctx && ctx->log_sink) {
-        ctx->log_sink(ctx->log_opaque, level, line);
-        return;
-    }
-    fputs(line, stderr);
-}
-
-// One process-wide callback; each message goes to the run of the calling
-// thread, filtered by that run's own level. Messages from threads that run
-// no engine run (codec worker threads) keep the library's default level.
-void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl);
-
-void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
-{
-    TranscodeContext *ctx = tl_current;
-    if (!ctx && avcl) {
-        const AVClass *cls = *(const AVClass **)avcl;
-        if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
-            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
-            std::lock_guard<std::mutex> g(g_runs_lock);
-            if (owner && g_runs.count(owner)) {
-                dispatch_to(owner, avcl, level, fmt, vl);
-                return;
-            }
-        }
-    }
-    dispatch_to(ctx, avcl, level, fmt, vl);
-}
-
-void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl)
-{
-    RunState *rs = ctx ? ctx->state : nullptr;
-    int max_level = rs ? rs->log_level : AV_LOG_INFO;
-    if (rs && rs->silenced)
-        return;
-    if ((level & 0xff) > max_level)
-        return;
-    std::unique_lock<std::mutex> guard;
-    if (rs)
-        guard = std::unique_lock<std::mutex>(rs->log_lock);
-    char small[1024];
-    std::string big;
-    const char *line = small;
-    int local_prefix = 1;
-    int *print_prefix = rs ? &rs->print_prefix : &local_prefix;
-    int saved_prefix = *print_prefix;
-    va_list copy;
-    va_copy(copy, vl);
-    int n = av_log_format_line2(avcl, level, fmt, vl, small, sizeof(small), print_prefix);
-    if (n >= (int)sizeof(small)) {
-        // Long lines (the build configuration) are formatted again in full.
-        big.resize(n + 1);
-        *print_prefix = saved_prefix;
-        av_log_format_line2(avcl, level, fmt, copy, &big[0], n + 1, print_prefix);
-        big.resize(n);
-        line = big.c_str();
-    }
-    va_end(copy);
-    if (rs && (rs->log_flags & AV_LOG_SKIP_REPEATED) && *print_prefix && line[0] && rs->last_line == line) {
-        rs->repeat_count++;
-        return;
-    }
-    if (rs && rs->repeat_count > 0) {
-        char rep[64];
-        snprintf(rep, sizeof(rep), "    Last message repeated %d times\n", rs->repeat_count);
-        emit_line(ctx, level, rep);
-        rs->repeat_count = 0;
-    }
-    if (rs)
-        rs->last_line = line;
-    emit_line(ctx, level, line);
-}
-
 } // namespace
 
 namespace lumaret_transcode {
-
-void install_log_dispatcher()
-{
-    std::call_once(g_log_once, [] { av_log_set_callback(dispatch_log); });
-}
-
-CurrentRun::CurrentRun(TranscodeContext *ctx) : previous(tl_current) { tl_current = ctx; }
-CurrentRun::~CurrentRun() { tl_current = previous; }
-
-TranscodeContext *current_run() { return tl_current; }
 
 void fatal(TranscodeContext *ctx, const char *fmt, ...)
 {
@@ -177,6 +101,16 @@ std::string error_text(int err)
     if (av_strerror(err, buf, sizeof(buf)) < 0)
         snprintf(buf, sizeof(buf), "%s", strerror(AVUNERROR(err)));
     return buf;
+}
+
+std::unique_lock<std::mutex> lock_run_registry()
+{
+    return std::unique_lock<std::mutex>(g_runs_lock);
+}
+
+bool run_is_registered(TranscodeContext *ctx)
+{
+    return g_runs.count(ctx) != 0;
 }
 
 void log_open_error(const char *name, int err)

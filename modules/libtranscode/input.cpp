@@ -1,5 +1,12 @@
 // Opening input files and creating their stream records.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+}
 
 #include <cmath>
 #include <cstring>
@@ -54,16 +61,8 @@ void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext
             ist->ts_scale = v->d;
         if (const ScopedValue *v = match_per_stream(ctx, o->autorotate, ic, st))
             ist->autorotate = v->i;
-        if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, ic, st)) {
-            char *next;
-            uint32_t tag = (uint32_t)strtol(v->str.c_str(), &next, 0);
-            if (*next) {
-                char four[4] = {0, 0, 0, 0};
-                memcpy(four, v->str.c_str(), FFMIN(v->str.size(), (size_t)4));
-                tag = AV_RL32(four);
-            }
-            st->codecpar->codec_tag = tag;
-        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, ic, st))
+            st->codecpar->codec_tag = parse_codec_tag(v->str);
         ist->dec = select_decoder(ctx, o, ic, st);
         ist->decoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, ist->st->codecpar->codec_id, ic, st, ist->dec);
 

@@ -1,6 +1,16 @@
 // Option parsing: splitting the argument vector into groups, storing values
 // and routing unknown options to the libraries.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/eval.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 #include <cstring>
 
@@ -401,6 +411,18 @@ int match_stream(TranscodeContext *, AVFormatContext *s, AVStream *st, const cha
     if (ret < 0)
         av_log(s, AV_LOG_ERROR, "Invalid stream specifier: %s.\n", spec);
     return ret;
+}
+
+uint32_t parse_codec_tag(const std::string &text)
+{
+    char *next;
+    uint32_t tag = (uint32_t)strtol(text.c_str(), &next, 0);
+    if (*next) {
+        char four[4] = {0, 0, 0, 0};
+        memcpy(four, text.c_str(), FFMIN(text.size(), (size_t)4));
+        tag = AV_RL32(four);
+    }
+    return tag;
 }
 
 const ScopedValue *match_per_stream(TranscodeContext *ctx, const ScopedList &list, AVFormatContext *s, AVStream *st)

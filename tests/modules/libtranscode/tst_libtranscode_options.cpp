@@ -1,7 +1,7 @@
 // Tests of the transcoding engine: option handling, results and messages of
 // failing runs, per-run and process-wide settings, reuse of one context.
 #include "tests/modules/libtranscode/enginetest.h"
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/options.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
