@@ -495,54 +495,6 @@ void check_copy_flags(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
     }
 }
 
-// Codec options no stream of the file took: a warning, or an error when the
-// option is not an encoding option at all.
-void check_unused_codec_options(TranscodeContext *ctx, FileOptions *o, OutputFile *of, const char *filename)
-{
-    AVDictionary *unused_opts = nullptr;
-    const AVDictionaryEntry *e = nullptr;
-    while ((e = av_dict_get(o->g->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        std::string k = e->key;
-        size_t c = k.find(':');
-        if (c != std::string::npos)
-            k.resize(c);
-        av_dict_set(&unused_opts, k.c_str(), e->value, 0);
-    }
-    for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
-        e = nullptr;
-        while ((e = av_dict_get(ctx->output_streams[i]->encoder_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-            av_dict_set(&unused_opts, e->key, nullptr, 0);
-    }
-    const AVClass *cc = avcodec_get_class(), *fc = avformat_get_class();
-    e = nullptr;
-    std::string badkey, badhelp;
-    while ((e = av_dict_get(unused_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        const AVOption *option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-        const AVOption *foption = av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-        if (!option || foption)
-            continue;
-        if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
-            badkey = e->key;
-            badhelp = option->help ? option->help : "";
-            break;
-        }
-        if (!strcmp(e->key, "gop_timecode"))
-            continue;
-        av_log(nullptr, AV_LOG_WARNING,
-               "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
-               "most likely reason is either wrong type (e.g. a video option with no video streams) or that it is "
-               "a private option of some encoder which was not actually used for any stream.\n",
-               e->key, option->help ? option->help : "", ctx->nb_output_files - 1, filename);
-    }
-    av_dict_free(&unused_opts);
-    if (!badkey.empty()) {
-        av_log(nullptr, AV_LOG_ERROR,
-               "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
-               badkey.c_str(), badhelp.c_str(), ctx->nb_output_files - 1, filename);
-        fatal_quiet(ctx);
-    }
-}
-
 // Simple filter graphs for the encoded streams, and the encoder's
 // constraints for the filter output.
 void set_up_stream_filters(TranscodeContext *ctx, OutputFile *of)
@@ -650,7 +602,12 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
         fatal_quiet(ctx);
     }
 
-    check_unused_codec_options(ctx, o, of, filename);
+    {
+        std::vector<AVDictionary *> used;
+        for (int i = of->ost_index; i < ctx->nb_output_streams; i++)
+            used.push_back(ctx->output_streams[i]->encoder_opts);
+        check_unused_codec_options(ctx, o->g, used, true, ctx->nb_output_files - 1, filename);
+    }
 
     set_up_stream_filters(ctx, of);
 

@@ -248,6 +248,12 @@ inline AVClass flags_option_class(const AVOption *opts)
     return c;
 }
 
+// Codec options of a file's group that none of its streams took (input or
+// output file): warnings, or a fatal stop for one of the wrong direction.
+void check_unused_codec_options(TranscodeContext *ctx, const ArgumentGroup *g,
+                                const std::vector<AVDictionary *> &stream_opts, bool output, int file_index,
+                                const char *filename);
+
 // A codec tag given as a number, or as up to four characters (padded with
 // zero bytes).
 uint32_t parse_codec_tag(const std::string &text);
