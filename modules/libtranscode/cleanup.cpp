@@ -5,12 +5,7 @@ extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavutil/eval.h>
 #include <libavutil/fifo.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
-
-#include <cmath>
-#include <cstring>
 
 namespace lumaret_transcode {
 

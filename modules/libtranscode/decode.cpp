@@ -6,10 +6,8 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/fifo.h>
-}
-
-#include <cmath>
 #include <cstring>
+}
 
 namespace lumaret_transcode {
 

@@ -8,10 +8,9 @@ extern "C" {
 #include <libavutil/eval.h>
 #include <libavutil/fifo.h>
 #include <libavutil/time.h>
-}
-
 #include <cmath>
 #include <cstring>
+}
 
 namespace lumaret_transcode {
 

@@ -8,9 +8,6 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
-#include <cmath>
-#include <cstring>
-
 namespace lumaret_transcode {
 
 namespace {

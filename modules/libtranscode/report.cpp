@@ -4,10 +4,9 @@
 
 extern "C" {
 #include <libavutil/avstring.h>
-}
-
 #include <cmath>
 #include <cstring>
+}
 
 namespace lumaret_transcode {
 

@@ -9,9 +9,6 @@ extern "C" {
 #include <libavutil/timestamp.h>
 }
 
-#include <cmath>
-#include <cstring>
-
 namespace lumaret_transcode {
 
 namespace {
