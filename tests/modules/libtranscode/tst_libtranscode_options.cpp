@@ -348,6 +348,36 @@ private slots:
                  0);
         QCOMPARE(av_get_cpu_flags(), flags);
     }
+    void otherRunsWaitForChangedSettings()
+    {
+        // While a run has changed a process-wide setting, another run would
+        // run under it too: it is refused until that run has ended.
+        const int flags = av_get_cpu_flags();
+        TranscodeContext busy;
+        LogCapture busyLog;
+        std::atomic<int> busyRc{-100};
+        std::thread th([&] {
+            busyRc = run_engine(&busy, {"-cpuflags", "-sse4.2", "-re", "-i", longSrc, "-vn", "-acodec", "pcm_s16le", "-y",
+                                        path("busyflags.wav")},
+                                &busyLog);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (transcode_progress(&busy) < 1 && busyRc == -100 && t.elapsed() < 30000)
+            QThread::msleep(5);
+        TranscodeContext ctx;
+        LogCapture log;
+        const int rc = run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("plain.wav")}, &log);
+        const bool busyWasRunning = busyRc == -100;
+        transcode_cancel(&busy);
+        th.join();
+        QVERIFY2(busyWasRunning, busyLog.get().c_str());
+        QCOMPARE(int(busyRc), 255);
+        QCOMPARE(rc, 1);
+        QVERIFY2(log.contains("this run cannot start before it ends"), log.get().c_str());
+        QCOMPARE(av_get_cpu_flags(), flags);
+        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("plain.wav")}), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngineOptions)
