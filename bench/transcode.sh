@@ -62,7 +62,8 @@ while [ "$i" -lt "$runs" ]; do
   elapsed "$t0" "$t1" >> "$work/r4"
   cat "$work"/rlog4.* | awk '/^maxrss/ {s += $2} END {print s}' >> "$work/rm4"
   # Four jobs cancelled after one second.
-  "$drv" --jobs 4 --cancel-after 1.0 $engine_args "$work/c.mov" > /dev/null 2> "$work/clog"
+  # (a stopped run ends with 255)
+  "$drv" --jobs 4 --cancel-after 1.0 $engine_args "$work/c.mov" > /dev/null 2> "$work/clog" || true
   awk '/^cancel latency/ {print $3}' "$work/clog" >> "$work/cl"
 done
 
