@@ -9,6 +9,9 @@
 #     the four-run engine process against the sum of the four references.
 # The job is the H.264 job vector: libx264 "veryfast" at 8 Mbit/s with AAC at
 # 320 kbit/s into .mov, from a 20 s 1080p25 H.264 + AAC source.
+# Cancel latency: four jobs at once cancelled after 1 s (ltranscode
+# --cancel-after), time from the request until the last run has ended;
+# targets: median <= 0.5 s, worst <= 1.0 s.
 # Targets: one job <= 1.05, four jobs <= 1.10, memory <= 1.10. The CPU time
 # of one job is printed too: on a busy machine it is steadier than wall time.
 # Usage: bench/transcode.sh [runs]   (BUILD_DIR defaults to ./build; build the
@@ -38,7 +41,7 @@ cpu() { awk '/^cpu/ {print $2}' "$1"; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 : > "$work/e1"; : > "$work/r1"; : > "$work/em1"; : > "$work/rm1"; : > "$work/ec1"; : > "$work/rc1"
-: > "$work/e4"; : > "$work/r4"; : > "$work/em4"; : > "$work/rm4"
+: > "$work/e4"; : > "$work/r4"; : > "$work/em4"; : > "$work/rm4"; : > "$work/cl"
 i=0
 while [ "$i" -lt "$runs" ]; do
   i=$((i + 1))
@@ -58,6 +61,10 @@ while [ "$i" -lt "$runs" ]; do
   t1=$(now)
   elapsed "$t0" "$t1" >> "$work/r4"
   cat "$work"/rlog4.* | awk '/^maxrss/ {s += $2} END {print s}' >> "$work/rm4"
+  # Four jobs cancelled after one second.
+  # (a stopped run ends with 255)
+  "$drv" --jobs 4 --cancel-after 1.0 $engine_args "$work/c.mov" > /dev/null 2> "$work/clog" || true
+  awk '/^cancel latency/ {print $3}' "$work/clog" >> "$work/cl"
 done
 
 e1=$(median < "$work/e1"); r1=$(median < "$work/r1")
@@ -73,3 +80,6 @@ printf '%-36s %8.3fs %8.3fs %7s %7s\n' "four jobs at once, wall" "$e4" "$r4" "$(
 printf '%-36s %8.3fs %8.3fs %7s %7s\n' "one job, CPU time (user+sys)" "$ec1" "$rc1" "$(ratio "$ec1" "$rc1")" "-"
 printf '%-36s %7dkB %7dkB %7s %7s\n' "one job, peak RSS" "$em1" "$rm1" "$(ratio "$em1" "$rm1")" 1.10
 printf '%-36s %7dkB %7dkB %7s %7s\n' "four jobs, peak RSS (ref: sum of 4)" "$em4" "$rm4" "$(ratio "$em4" "$rm4")" 1.10
+cl=$(median < "$work/cl"); clmax=$(sort -g "$work/cl" | tail -n 1)
+printf '%-36s %8.3fs %9s %7s %7s\n' "cancel latency, four jobs, median" "$cl" "-" "-" 0.5
+printf '%-36s %8.3fs %9s %7s %7s\n' "cancel latency, four jobs, worst" "$clmax" "-" "-" 1.0

@@ -1,7 +1,19 @@
-// Run context, log dispatching and the engine entry points.
-#include "modules/libtranscode/engine.h"
+// Run context, the registry of runs in progress, fatal stops, the process-wide
+// library settings and the engine entry points.
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavfilter/avfilter.h>
+#include <libavutil/cpu.h>
+#include <libavutil/time.h>
+#include <libpostproc/postprocess.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 #include <cstdarg>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -11,102 +23,63 @@ using namespace lumaret_transcode;
 
 namespace {
 
-thread_local TranscodeContext *tl_current = nullptr;
-std::once_flag g_log_once;
 // Runs in progress, so that a message from a codec worker thread can be
 // routed to the run whose codec context logged it.
 std::mutex g_runs_lock;
 std::set<TranscodeContext *> g_runs;
 std::once_flag g_register_once;
+// The run that changed a process-wide library setting (under g_runs_lock),
+// and the allocation limit in force (the library has no getter; its default
+// is INT_MAX).
+TranscodeContext *g_settings_owner = nullptr;
+size_t g_max_alloc = INT_MAX;
 
-void emit_line(TranscodeContext *ctx, int level, const char *line)
+// Makes ctx the owner of the process-wide settings; false when another run
+// is active. Called with g_runs_lock held.
+bool claim_settings_locked(TranscodeContext *ctx)
 {
-    if (ctx && ctx->log_sink) {
-        ctx->log_sink(ctx->log_opaque, level, line);
-        return;
-    }
-    fputs(line, stderr);
+    if (g_runs.size() > 1 || (g_settings_owner && g_settings_owner != ctx))
+        return false;
+    g_settings_owner = ctx;
+    ctx->state->owns_process_settings = true;
+    return true;
 }
 
-// One process-wide callback; each message goes to the run of the calling
-// thread, filtered by that run's own level. Messages from threads that run
-// no engine run (codec worker threads) keep the library's default level.
-void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl);
-
-void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
+[[noreturn]] void refuse_process_setting(TranscodeContext *ctx, const char *option)
 {
-    TranscodeContext *ctx = tl_current;
-    if (!ctx && avcl) {
-        const AVClass *cls = *(const AVClass **)avcl;
-        if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
-            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
-            std::lock_guard<std::mutex> g(g_runs_lock);
-            if (owner && g_runs.count(owner)) {
-                dispatch_to(owner, avcl, level, fmt, vl);
-                return;
-            }
-        }
-    }
-    dispatch_to(ctx, avcl, level, fmt, vl);
+    fatal(ctx, "Option -%s changes a process-wide library setting and cannot be used while another run is active.\n",
+          option);
 }
 
-void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl)
+// Gives back what the run changed; called once at the end of every run.
+void restore_process_settings(TranscodeContext *ctx)
 {
-    RunState *rs = ctx ? ctx->state : nullptr;
-    int max_level = rs ? rs->log_level : AV_LOG_INFO;
-    if (rs && rs->silenced)
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    RunState *rs = ctx->state;
+    if (!rs->owns_process_settings)
         return;
-    if ((level & 0xff) > max_level)
-        return;
-    std::unique_lock<std::mutex> guard;
-    if (rs)
-        guard = std::unique_lock<std::mutex>(rs->log_lock);
-    char small[1024];
-    std::string big;
-    const char *line = small;
-    int local_prefix = 1;
-    int *print_prefix = rs ? &rs->print_prefix : &local_prefix;
-    int saved_prefix = *print_prefix;
-    va_list copy;
-    va_copy(copy, vl);
-    int n = av_log_format_line2(avcl, level, fmt, vl, small, sizeof(small), print_prefix);
-    if (n >= (int)sizeof(small)) {
-        // Long lines (the build configuration) are formatted again in full.
-        big.resize(n + 1);
-        *print_prefix = saved_prefix;
-        av_log_format_line2(avcl, level, fmt, copy, &big[0], n + 1, print_prefix);
-        big.resize(n);
-        line = big.c_str();
+    if (rs->max_alloc_changed) {
+        av_max_alloc(rs->saved_max_alloc);
+        g_max_alloc = rs->saved_max_alloc;
     }
-    va_end(copy);
-    if (rs && (rs->log_flags & AV_LOG_SKIP_REPEATED) && *print_prefix && line[0] && rs->last_line == line) {
-        rs->repeat_count++;
-        return;
-    }
-    if (rs && rs->repeat_count > 0) {
-        char rep[64];
-        snprintf(rep, sizeof(rep), "    Last message repeated %d times\n", rs->repeat_count);
-        emit_line(ctx, level, rep);
-        rs->repeat_count = 0;
-    }
-    if (rs)
-        rs->last_line = line;
-    emit_line(ctx, level, line);
+    if (rs->cpu_flags_changed)
+        av_force_cpu_flags(rs->saved_cpu_flags);
+    rs->owns_process_settings = false;
+    g_settings_owner = nullptr;
+}
+
+// Registers a starting run; refuses it while another run holds changed
+// process-wide settings, which would otherwise apply to it as well.
+bool register_run(TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    g_runs.insert(ctx);
+    return !g_settings_owner;
 }
 
 } // namespace
 
 namespace lumaret_transcode {
-
-void install_log_dispatcher()
-{
-    std::call_once(g_log_once, [] { av_log_set_callback(dispatch_log); });
-}
-
-CurrentRun::CurrentRun(TranscodeContext *ctx) : previous(tl_current) { tl_current = ctx; }
-CurrentRun::~CurrentRun() { tl_current = previous; }
-
-TranscodeContext *current_run() { return tl_current; }
 
 void fatal(TranscodeContext *ctx, const char *fmt, ...)
 {
@@ -130,9 +103,50 @@ std::string error_text(int err)
     return buf;
 }
 
+std::unique_lock<std::mutex> lock_run_registry()
+{
+    return std::unique_lock<std::mutex>(g_runs_lock);
+}
+
+bool run_is_registered(TranscodeContext *ctx)
+{
+    return g_runs.count(ctx) != 0;
+}
+
 void log_open_error(const char *name, int err)
 {
     av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", name, error_text(err).c_str());
+}
+
+void set_process_max_alloc(TranscodeContext *ctx, const char *option, size_t max)
+{
+    std::unique_lock<std::mutex> g(g_runs_lock);
+    if (!claim_settings_locked(ctx)) {
+        g.unlock();
+        refuse_process_setting(ctx, option);
+    }
+    RunState *rs = ctx->state;
+    if (!rs->max_alloc_changed) {
+        rs->saved_max_alloc = g_max_alloc;
+        rs->max_alloc_changed = true;
+    }
+    g_max_alloc = max;
+    av_max_alloc(max);
+}
+
+void set_process_cpu_flags(TranscodeContext *ctx, const char *option, int flags)
+{
+    std::unique_lock<std::mutex> g(g_runs_lock);
+    if (!claim_settings_locked(ctx)) {
+        g.unlock();
+        refuse_process_setting(ctx, option);
+    }
+    RunState *rs = ctx->state;
+    if (!rs->cpu_flags_changed) {
+        rs->saved_cpu_flags = av_get_cpu_flags();
+        rs->cpu_flags_changed = true;
+    }
+    av_force_cpu_flags(flags);
 }
 
 } // namespace lumaret_transcode
@@ -272,10 +286,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     ctx->opts = &opts;
     ctx->state = &state;
     CurrentRun current(ctx);
-    {
-        std::lock_guard<std::mutex> g(g_runs_lock);
-        g_runs.insert(ctx);
-    }
+    const bool may_start = register_run(ctx);
 
     // Work on a copy of the vector: "-d" drops an element.
     std::vector<char *> args(argv, argv + (argc > 0 ? argc : 0));
@@ -285,6 +296,12 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     int ret = 0;
     bool cleaned = false;
     try {
+        if (!may_start) {
+            av_log(nullptr, AV_LOG_FATAL,
+                   "Another run has changed process-wide library settings (-max_alloc, -cpuflags); this run cannot "
+                   "start before it ends.\n");
+            throw FatalStop{1};
+        }
         prescan(ctx, nargs, args.data());
         if (nargs > 1 && !strcmp(args[1], "-d")) {
             ctx->run_as_daemon = 1;
@@ -346,6 +363,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
         } catch (...) {
         }
     }
+    restore_process_settings(ctx);
     {
         std::lock_guard<std::mutex> g(g_runs_lock);
         g_runs.erase(ctx);

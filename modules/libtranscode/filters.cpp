@@ -1,5 +1,17 @@
 // Simple filter graphs: one decoded stream in, one encoder out.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/fifo.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +61,21 @@ int insert_trim(int64_t start_time, int64_t duration, AVFilterContext **last_fil
     *last_filter = ctx;
     *pad_idx = 0;
     return 0;
+}
+
+// The trim of an input's filter chain: from the file's start ("ss", shifted
+// like the timestamps with "copyts") for its recording time ("t").
+int insert_input_trim(TranscodeContext *ctx, InputFile *f, AVFilterContext **last_filter, int *pad_idx,
+                      const char *name, AVFilterGraph *graph)
+{
+    int64_t tsoffset = 0;
+    if (ctx->opts->copy_ts) {
+        tsoffset = f->start_time == AV_NOPTS_VALUE ? 0 : f->start_time;
+        if (!ctx->opts->start_at_zero && f->ctx->start_time != AV_NOPTS_VALUE)
+            tsoffset += f->ctx->start_time;
+    }
+    return insert_trim(((f->start_time == AV_NOPTS_VALUE) || !f->accurate_seek) ? AV_NOPTS_VALUE : tsoffset,
+                       f->recording_time, last_filter, pad_idx, name, graph);
 }
 
 // JPEG encoders take limited-range YUV only when the user relaxed the
@@ -283,14 +310,7 @@ int configure_input_video_filter(TranscodeContext *ctx, FilterGraph *fg, InputFi
             return ret;
     }
     snprintf(name, sizeof(name), "trim_in_%d_%d", ist->file_index, ist->st->index);
-    int64_t tsoffset = 0;
-    if (ctx->opts->copy_ts) {
-        tsoffset = f->start_time == AV_NOPTS_VALUE ? 0 : f->start_time;
-        if (!ctx->opts->start_at_zero && f->ctx->start_time != AV_NOPTS_VALUE)
-            tsoffset += f->ctx->start_time;
-    }
-    ret = insert_trim(((f->start_time == AV_NOPTS_VALUE) || !f->accurate_seek) ? AV_NOPTS_VALUE : tsoffset,
-                      f->recording_time, &last_filter, &pad_idx, name, fg->graph);
+    ret = insert_input_trim(ctx, f, &last_filter, &pad_idx, name, fg->graph);
     if (ret < 0)
         return ret;
     return avfilter_link(last_filter, 0, in->filter_ctx, in->pad_idx);
@@ -333,14 +353,7 @@ int configure_input_audio_filter(TranscodeContext *ctx, FilterGraph *fg, InputFi
             return ret;
     }
     snprintf(name, sizeof(name), "trim for input stream %d:%d", ist->file_index, ist->st->index);
-    int64_t tsoffset = 0;
-    if (ctx->opts->copy_ts) {
-        tsoffset = f->start_time == AV_NOPTS_VALUE ? 0 : f->start_time;
-        if (!ctx->opts->start_at_zero && f->ctx->start_time != AV_NOPTS_VALUE)
-            tsoffset += f->ctx->start_time;
-    }
-    ret = insert_trim(((f->start_time == AV_NOPTS_VALUE) || !f->accurate_seek) ? AV_NOPTS_VALUE : tsoffset,
-                      f->recording_time, &last_filter, &pad_idx, name, fg->graph);
+    ret = insert_input_trim(ctx, f, &last_filter, &pad_idx, name, fg->graph);
     if (ret < 0)
         return ret;
     return avfilter_link(last_filter, 0, in->filter_ctx, in->pad_idx);

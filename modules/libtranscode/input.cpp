@@ -1,5 +1,12 @@
 // Opening input files and creating their stream records.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+}
 
 #include <cmath>
 #include <cstring>
@@ -54,16 +61,8 @@ void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext
             ist->ts_scale = v->d;
         if (const ScopedValue *v = match_per_stream(ctx, o->autorotate, ic, st))
             ist->autorotate = v->i;
-        if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, ic, st)) {
-            char *next;
-            uint32_t tag = (uint32_t)strtol(v->str.c_str(), &next, 0);
-            if (*next) {
-                char four[4] = {0, 0, 0, 0};
-                memcpy(four, v->str.c_str(), FFMIN(v->str.size(), (size_t)4));
-                tag = AV_RL32(four);
-            }
-            st->codecpar->codec_tag = tag;
-        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, ic, st))
+            st->codecpar->codec_tag = parse_codec_tag(v->str);
         ist->dec = select_decoder(ctx, o, ic, st);
         ist->decoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, ist->st->codecpar->codec_id, ic, st, ist->dec);
 
@@ -140,6 +139,54 @@ void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext
             fatal_quiet(ctx);
         }
     }
+}
+
+// Applies "-ss" or "-sseof" to a freshly opened input; returns the start
+// time the file's timestamps are measured from (microseconds).
+int64_t seek_to_input_start(TranscodeContext *ctx, FileOptions *o, AVFormatContext *ic, const char *filename)
+{
+    if (o->start_time != AV_NOPTS_VALUE && o->start_time_eof != AV_NOPTS_VALUE) {
+        av_log(nullptr, AV_LOG_WARNING, "Cannot use -ss and -sseof both, using -ss for %s\n", filename);
+        o->start_time_eof = AV_NOPTS_VALUE;
+    }
+    if (o->start_time_eof != AV_NOPTS_VALUE) {
+        if (o->start_time_eof >= 0) {
+            av_log(nullptr, AV_LOG_ERROR, "-sseof value must be negative; aborting\n");
+            fatal_quiet(ctx);
+        }
+        if (ic->duration > 0) {
+            o->start_time = o->start_time_eof + ic->duration;
+            if (o->start_time < 0) {
+                av_log(nullptr, AV_LOG_WARNING, "-sseof value seeks to before start of file %s; ignored\n", filename);
+                o->start_time = AV_NOPTS_VALUE;
+            }
+        } else {
+            av_log(nullptr, AV_LOG_WARNING, "Cannot use -sseof, duration of %s not known\n", filename);
+        }
+    }
+    int64_t timestamp = (o->start_time == AV_NOPTS_VALUE) ? 0 : o->start_time;
+    if (!o->seek_timestamp && ic->start_time != AV_NOPTS_VALUE)
+        timestamp += ic->start_time;
+    if (o->start_time != AV_NOPTS_VALUE) {
+        int64_t seek_timestamp = timestamp;
+        if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
+            int dts_heuristic = 0;
+            for (unsigned i = 0; i < ic->nb_streams; i++) {
+                const AVCodecParameters *par = ic->streams[i]->codecpar;
+                if (par->video_delay) {
+                    dts_heuristic = 1;
+                    break;
+                }
+            }
+            if (dts_heuristic)
+                seek_timestamp -= 3 * AV_TIME_BASE / 23;
+        }
+        int ret = avformat_seek_file(ic, -1, INT64_MIN, seek_timestamp, seek_timestamp, 0);
+        if (ret < 0)
+            av_log(nullptr, AV_LOG_WARNING, "%s: could not seek to position %0.3f\n", filename,
+                   (double)timestamp / AV_TIME_BASE);
+    }
+    return timestamp;
 }
 
 } // namespace
@@ -319,47 +366,7 @@ int open_input(TranscodeContext *ctx, FileOptions *o, const char *filename)
         }
     }
 
-    if (o->start_time != AV_NOPTS_VALUE && o->start_time_eof != AV_NOPTS_VALUE) {
-        av_log(nullptr, AV_LOG_WARNING, "Cannot use -ss and -sseof both, using -ss for %s\n", filename);
-        o->start_time_eof = AV_NOPTS_VALUE;
-    }
-    if (o->start_time_eof != AV_NOPTS_VALUE) {
-        if (o->start_time_eof >= 0) {
-            av_log(nullptr, AV_LOG_ERROR, "-sseof value must be negative; aborting\n");
-            fatal_quiet(ctx);
-        }
-        if (ic->duration > 0) {
-            o->start_time = o->start_time_eof + ic->duration;
-            if (o->start_time < 0) {
-                av_log(nullptr, AV_LOG_WARNING, "-sseof value seeks to before start of file %s; ignored\n", filename);
-                o->start_time = AV_NOPTS_VALUE;
-            }
-        } else {
-            av_log(nullptr, AV_LOG_WARNING, "Cannot use -sseof, duration of %s not known\n", filename);
-        }
-    }
-    int64_t timestamp = (o->start_time == AV_NOPTS_VALUE) ? 0 : o->start_time;
-    if (!o->seek_timestamp && ic->start_time != AV_NOPTS_VALUE)
-        timestamp += ic->start_time;
-    if (o->start_time != AV_NOPTS_VALUE) {
-        int64_t seek_timestamp = timestamp;
-        if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
-            int dts_heuristic = 0;
-            for (unsigned i = 0; i < ic->nb_streams; i++) {
-                const AVCodecParameters *par = ic->streams[i]->codecpar;
-                if (par->video_delay) {
-                    dts_heuristic = 1;
-                    break;
-                }
-            }
-            if (dts_heuristic)
-                seek_timestamp -= 3 * AV_TIME_BASE / 23;
-        }
-        int ret = avformat_seek_file(ic, -1, INT64_MIN, seek_timestamp, seek_timestamp, 0);
-        if (ret < 0)
-            av_log(nullptr, AV_LOG_WARNING, "%s: could not seek to position %0.3f\n", filename,
-                   (double)timestamp / AV_TIME_BASE);
-    }
+    int64_t timestamp = seek_to_input_start(ctx, o, ic, filename);
 
     create_input_streams(ctx, o, ic);
     av_dump_format(ic, ctx->nb_input_files - 1, filename, 0);
@@ -379,52 +386,10 @@ int open_input(TranscodeContext *ctx, FileOptions *o, const char *filename)
 
     if (!o->dump_attachment.empty())
         fatal(ctx, "Dumping attachments is not supported by this engine yet.\n");
-    // Codec options nobody took.
-    {
-        AVDictionary *unused_opts = nullptr;
-        const AVDictionaryEntry *e = nullptr;
-        while ((e = av_dict_get(o->g->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            std::string k = e->key;
-            size_t c = k.find(':');
-            if (c != std::string::npos)
-                k.resize(c);
-            av_dict_set(&unused_opts, k.c_str(), e->value, 0);
-        }
-        for (int i = 0; i < f->nb_streams; i++) {
-            InputStream *ist = ctx->input_streams[f->ist_index + i];
-            e = nullptr;
-            while ((e = av_dict_get(ist->decoder_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-                av_dict_set(&unused_opts, e->key, nullptr, 0);
-        }
-        const AVClass *cc = avcodec_get_class(), *fc = avformat_get_class();
-        e = nullptr;
-        bool bad = false;
-        std::string badkey, badhelp;
-        while ((e = av_dict_get(unused_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            const AVOption *option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-            const AVOption *foption = av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-            if (!option || foption)
-                continue;
-            if (!(option->flags & AV_OPT_FLAG_DECODING_PARAM)) {
-                bad = true;
-                badkey = e->key;
-                badhelp = option->help ? option->help : "";
-                break;
-            }
-            av_log(nullptr, AV_LOG_WARNING,
-                   "Codec AVOption %s (%s) specified for input file #%d (%s) has not been used for any stream. The most "
-                   "likely reason is either wrong type (e.g. a video option with no video streams) or that it is a "
-                   "private option of some decoder which was not actually used for any stream.\n",
-                   e->key, option->help ? option->help : "", ctx->nb_input_files - 1, filename);
-        }
-        av_dict_free(&unused_opts);
-        if (bad) {
-            av_log(nullptr, AV_LOG_ERROR,
-                   "Codec AVOption %s (%s) specified for input file #%d (%s) is not a decoding option.\n",
-                   badkey.c_str(), badhelp.c_str(), ctx->nb_input_files - 1, filename);
-            fatal_quiet(ctx);
-        }
-    }
+    std::vector<AVDictionary *> used;
+    for (int i = 0; i < f->nb_streams; i++)
+        used.push_back(ctx->input_streams[f->ist_index + i]->decoder_opts);
+    check_unused_codec_options(ctx, o->g, used, false, ctx->nb_input_files - 1, filename);
     ro->input_stream_potentially_available = 1;
     return 0;
 }

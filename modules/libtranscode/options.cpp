@@ -1,6 +1,16 @@
 // Option parsing: splitting the argument vector into groups, storing values
 // and routing unknown options to the libraries.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/eval.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
 
 #include <cstring>
 
@@ -401,6 +411,70 @@ int match_stream(TranscodeContext *, AVFormatContext *s, AVStream *st, const cha
     if (ret < 0)
         av_log(s, AV_LOG_ERROR, "Invalid stream specifier: %s.\n", spec);
     return ret;
+}
+
+// Codec options of a file's group that no stream took: a warning each, or a
+// fatal stop for the first that is not a decoding (input) or encoding
+// (output) option at all.
+void check_unused_codec_options(TranscodeContext *ctx, const ArgumentGroup *g,
+                                const std::vector<AVDictionary *> &stream_opts, bool output, int file_index,
+                                const char *filename)
+{
+    AVDictionary *unused_opts = nullptr;
+    const AVDictionaryEntry *e = nullptr;
+    while ((e = av_dict_get(g->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        std::string k = e->key;
+        size_t c = k.find(':');
+        if (c != std::string::npos)
+            k.resize(c);
+        av_dict_set(&unused_opts, k.c_str(), e->value, 0);
+    }
+    for (AVDictionary *d : stream_opts) {
+        e = nullptr;
+        while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX)))
+            av_dict_set(&unused_opts, e->key, nullptr, 0);
+    }
+    const AVClass *cc = avcodec_get_class(), *fc = avformat_get_class();
+    const int wanted = output ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM;
+    const char *io = output ? "output" : "input";
+    e = nullptr;
+    std::string badkey, badhelp;
+    while ((e = av_dict_get(unused_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const AVOption *option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+        const AVOption *foption = av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
+        if (!option || foption)
+            continue;
+        if (!(option->flags & wanted)) {
+            badkey = e->key;
+            badhelp = option->help ? option->help : "";
+            break;
+        }
+        if (output && !strcmp(e->key, "gop_timecode"))
+            continue;
+        av_log(nullptr, AV_LOG_WARNING,
+               "Codec AVOption %s (%s) specified for %s file #%d (%s) has not been used for any stream. The most "
+               "likely reason is either wrong type (e.g. a video option with no video streams) or that it is a "
+               "private option of some %s which was not actually used for any stream.\n",
+               e->key, option->help ? option->help : "", io, file_index, filename, output ? "encoder" : "decoder");
+    }
+    av_dict_free(&unused_opts);
+    if (!badkey.empty()) {
+        av_log(nullptr, AV_LOG_ERROR, "Codec AVOption %s (%s) specified for %s file #%d (%s) is not %s option.\n",
+               badkey.c_str(), badhelp.c_str(), io, file_index, filename, output ? "an encoding" : "a decoding");
+        fatal_quiet(ctx);
+    }
+}
+
+uint32_t parse_codec_tag(const std::string &text)
+{
+    char *next;
+    uint32_t tag = (uint32_t)strtol(text.c_str(), &next, 0);
+    if (*next) {
+        char four[4] = {0, 0, 0, 0};
+        memcpy(four, text.c_str(), FFMIN(text.size(), (size_t)4));
+        tag = AV_RL32(four);
+    }
+    return tag;
 }
 
 const ScopedValue *match_per_stream(TranscodeContext *ctx, const ScopedList &list, AVFormatContext *s, AVStream *st)

@@ -1,5 +1,13 @@
 // The option table and the handlers of the rows that need code.
-#include "modules/libtranscode/engine.h"
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+}
 
 #include <cstddef>
 #include <cstring>
@@ -287,9 +295,9 @@ int opt_abort_on(TranscodeContext *ctx, FileOptions *, const char *, const char 
     static const AVOption opts[] = {
         {"abort_on", nullptr, 0, AV_OPT_TYPE_FLAGS, {.i64 = 0}, (double)INT64_MIN, (double)INT64_MAX, 0, "flags"},
         {"empty_output", nullptr, 0, AV_OPT_TYPE_CONST, {.i64 = 1}, 0, 0, 0, "flags"},
-        {nullptr},
+        {},
     };
-    static const AVClass cls = {"", av_default_item_name, opts, LIBAVUTIL_VERSION_INT};
+    static const AVClass cls = flags_option_class(opts);
     const AVClass *pclass = &cls;
     int flags = ctx->opts->abort_on_flags;
     int ret = av_opt_eval_flags(&pclass, &opts[0], a, &flags);
@@ -355,23 +363,23 @@ int opt_timelimit(TranscodeContext *, FileOptions *, const char *key, const char
     return 0;
 }
 
-int opt_max_alloc(TranscodeContext *ctx, FileOptions *, const char *, const char *a)
+int opt_max_alloc(TranscodeContext *ctx, FileOptions *, const char *key, const char *a)
 {
     char *tail;
     size_t max = strtol(a, &tail, 10);
     if (*tail)
         fatal(ctx, "Invalid max_alloc \"%s\".\n", a);
-    av_max_alloc(max);
+    set_process_max_alloc(ctx, key, max);
     return 0;
 }
 
-int opt_cpuflags(TranscodeContext *, FileOptions *, const char *, const char *a)
+int opt_cpuflags(TranscodeContext *ctx, FileOptions *, const char *key, const char *a)
 {
     unsigned flags = av_get_cpu_flags();
     int ret = av_parse_cpu_caps(&flags, a);
     if (ret < 0)
         return ret;
-    av_force_cpu_flags(flags);
+    set_process_cpu_flags(ctx, key, (int)flags);
     return 0;
 }
 

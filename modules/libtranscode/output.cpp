@@ -1,16 +1,22 @@
-// Opening output files, choosing their streams and setting up output streams.
-#include "modules/libtranscode/engine.h"
+// Opening output files and creating their output streams.
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavcodec/bsf.h>
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/fifo.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
 
 #include <cstring>
 
 namespace lumaret_transcode {
 
 namespace {
-
-bool stream_has_frames(AVStream *st)
-{
-    return (st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) || st->nb_frames > 0;
-}
 
 int select_encoder(TranscodeContext *ctx, FileOptions *o, AVFormatContext *s, OutputStream *ost)
 {
@@ -190,13 +196,7 @@ OutputStream *create_output_stream(TranscodeContext *ctx, FileOptions *o, AVForm
         }
     }
     if (const ScopedValue *v = match_per_stream(ctx, o->codec_tags, oc, st)) {
-        char *next;
-        uint32_t tag = (uint32_t)strtol(v->str.c_str(), &next, 0);
-        if (*next) {
-            char four[4] = {0, 0, 0, 0};
-            memcpy(four, v->str.c_str(), FFMIN(v->str.size(), (size_t)4));
-            tag = AV_RL32(four);
-        }
+        uint32_t tag = parse_codec_tag(v->str);
         st->codecpar->codec_tag = tag;
         ost->enc_ctx->codec_tag = tag;
     }
@@ -308,6 +308,8 @@ void apply_rc_override(TranscodeContext *ctx, AVCodecContext *video_enc, const c
             p++;
     }
 }
+
+} // namespace
 
 OutputStream *new_video_stream(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, int source_index)
 {
@@ -433,105 +435,7 @@ OutputStream *new_other_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
     return ost;
 }
 
-// Reads "g", "s[:spec]", "c[:index]" or "p[:index]"; an empty text means "g".
-void parse_metadata_specifier(TranscodeContext *ctx, const char *arg, char *type, int *index, const char **stream_spec)
-{
-    if (*arg) {
-        *type = *arg;
-        switch (*arg) {
-        case 'g':
-            break;
-        case 's':
-            if (*(++arg) && *arg != ':')
-                fatal(ctx, "Invalid metadata specifier %s.\n", arg);
-            *stream_spec = *arg == ':' ? arg + 1 : "";
-            break;
-        case 'c':
-        case 'p':
-            if (*(++arg) == ':')
-                *index = (int)strtol(++arg, nullptr, 0);
-            break;
-        default:
-            fatal(ctx, "Invalid metadata type %c.\n", *arg);
-        }
-    } else {
-        *type = 'g';
-    }
-}
-
-void copy_metadata_map(TranscodeContext *ctx, const char *outspec, const char *inspec, AVFormatContext *oc,
-                       AVFormatContext *ic, FileOptions *o, int ost_index)
-{
-    AVDictionary **meta_in = nullptr, **meta_out = nullptr;
-    char type_in, type_out;
-    const char *istream_spec = nullptr, *ostream_spec = nullptr;
-    int idx_in = 0, idx_out = 0;
-    parse_metadata_specifier(ctx, inspec, &type_in, &idx_in, &istream_spec);
-    parse_metadata_specifier(ctx, outspec, &type_out, &idx_out, &ostream_spec);
-    if (!ic) {
-        if (type_out == 'g' || !*outspec)
-            o->metadata_global_manual = 1;
-        if (type_out == 's' || !*outspec)
-            o->metadata_streams_manual = 1;
-        if (type_out == 'c' || !*outspec)
-            o->metadata_chapters_manual = 1;
-        return;
-    }
-    if (type_in == 'g' || type_out == 'g')
-        o->metadata_global_manual = 1;
-    if (type_in == 's' || type_out == 's')
-        o->metadata_streams_manual = 1;
-    if (type_in == 'c' || type_out == 'c')
-        o->metadata_chapters_manual = 1;
-
-    auto select = [&](char type, int index, AVFormatContext *fc, AVDictionary **&meta, const char *desc) {
-        switch (type) {
-        case 'g':
-            meta = &fc->metadata;
-            break;
-        case 'c':
-            if (index < 0 || (unsigned)index >= fc->nb_chapters)
-                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "chapter", index);
-            meta = &fc->chapters[index]->metadata;
-            break;
-        case 'p':
-            if (index < 0 || (unsigned)index >= fc->nb_programs)
-                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "program", index);
-            meta = &fc->programs[index]->metadata;
-            break;
-        default:
-            break;
-        }
-        (void)desc;
-    };
-    select(type_in, idx_in, ic, meta_in, "in");
-    select(type_out, idx_out, oc, meta_out, "out");
-    if (type_in == 's') {
-        for (unsigned i = 0; i < ic->nb_streams; i++) {
-            int ret = match_stream(ctx, ic, ic->streams[i], istream_spec);
-            if (ret > 0) {
-                meta_in = &ic->streams[i]->metadata;
-                break;
-            } else if (ret < 0) {
-                fatal_quiet(ctx);
-            }
-        }
-        if (!meta_in)
-            fatal(ctx, "Stream specifier %s does not match  any streams.\n", istream_spec);
-    }
-    if (type_out == 's') {
-        for (unsigned i = 0; i < oc->nb_streams; i++) {
-            int ret = match_stream(ctx, oc, oc->streams[i], ostream_spec);
-            if (ret > 0)
-                av_dict_copy(&oc->streams[i]->metadata, *meta_in, AV_DICT_DONT_OVERWRITE);
-            else if (ret < 0)
-                fatal_quiet(ctx);
-        }
-    } else if (meta_out && meta_in) {
-        av_dict_copy(meta_out, *meta_in, AV_DICT_DONT_OVERWRITE);
-    }
-    (void)ost_index;
-}
+namespace {
 
 void check_output_overwrite(TranscodeContext *ctx, const char *filename)
 {
@@ -559,245 +463,40 @@ void check_output_overwrite(TranscodeContext *ctx, const char *filename)
     }
 }
 
-} // namespace
-
-int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
+// "flags" on copied streams: the first "flags" key of the group (plain or
+// with a stream specifier) goes to the stream's stream-copy codec context.
+// The muxers of this library version read the stream parameters, not that
+// context, so the value is checked and kept but changes no output bytes.
+void check_copy_flags(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
 {
-    RunOptions *ro = ctx->opts;
-    if (o->stop_time != INT64_MAX && o->recording_time != INT64_MAX) {
-        o->stop_time = INT64_MAX;
-        av_log(nullptr, AV_LOG_WARNING, "-t and -to cannot be used together; using -t.\n");
-    }
-    if (o->stop_time != INT64_MAX && o->recording_time == INT64_MAX) {
-        int64_t start_time = o->start_time == AV_NOPTS_VALUE ? 0 : o->start_time;
-        if (o->stop_time <= start_time)
-            fatal(ctx, "-to value smaller than -ss; aborting.\n");
-        o->recording_time = o->stop_time - start_time;
-    }
-    grow_table(ctx, &ctx->output_files, &ctx->nb_output_files);
-    OutputFile *of = new OutputFile();
-    ctx->output_files[ctx->nb_output_files - 1] = of;
-    of->ost_index = ctx->nb_output_streams;
-    of->recording_time = o->recording_time;
-    of->start_time = o->start_time;
-    of->limit_filesize = o->limit_filesize;
-    of->shortest = o->shortest;
-    av_dict_copy(&of->opts, o->g->format_opts, 0);
-
-    if (!strcmp(filename, "-"))
-        filename = "pipe:";
-    AVFormatContext *oc = nullptr;
-    int err = avformat_alloc_output_context2(&oc, nullptr, o->format.empty() ? nullptr : o->format.c_str(), filename);
-    if (!oc) {
-        log_open_error(filename, err);
-        fatal_quiet(ctx);
-    }
-    of->ctx = oc;
-    if (o->recording_time != INT64_MAX)
-        oc->duration = o->recording_time;
-    oc->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
-
-    if (o->stream_maps.empty()) {
-        // Video: the largest picture, preferring streams with frames and default ones.
-        if (!o->video_disable && av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE) {
-            int64_t area = 0;
-            int idx = -1;
-            int qcr = avformat_query_codec(oc->oformat, oc->oformat->video_codec, 0);
-            for (int i = 0; i < ctx->nb_input_streams; i++) {
-                InputStream *ist = ctx->input_streams[i];
-                if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || ist->user_set_discard == AVDISCARD_ALL)
-                    continue;
-                int64_t new_area = (int64_t)ist->st->codecpar->width * ist->st->codecpar->height +
-                                   100000000 * (stream_has_frames(ist->st) ? 1 : 0) +
-                                   5000000 * !!(ist->st->disposition & AV_DISPOSITION_DEFAULT);
-                if (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)
-                    new_area = 1;
-                if (new_area > area) {
-                    if ((qcr == MKTAG('A', 'P', 'I', 'C')) && !(ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                        continue;
-                    area = new_area;
-                    idx = i;
-                }
-            }
-            if (idx >= 0)
-                new_video_stream(ctx, o, oc, idx);
-        }
-        if (!o->audio_disable && av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE) {
-            int64_t best_score = 0;
-            int idx = -1;
-            for (int i = 0; i < ctx->nb_input_streams; i++) {
-                InputStream *ist = ctx->input_streams[i];
-                if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || ist->user_set_discard == AVDISCARD_ALL)
-                    continue;
-                int64_t score = ist->st->codecpar->ch_layout.nb_channels +
-                                100000000 * (stream_has_frames(ist->st) ? 1 : 0) +
-                                5000000 * !!(ist->st->disposition & AV_DISPOSITION_DEFAULT);
-                if (score > best_score) {
-                    best_score = score;
-                    idx = i;
-                }
-            }
-            if (idx >= 0)
-                new_audio_stream(ctx, o, oc, idx);
-        }
-        if (!o->subtitle_disable) {
-            const AVCodec *enc = avcodec_find_encoder(oc->oformat->subtitle_codec);
-            bool named = false;
-            for (const ScopedValue &v : o->codec_names)
-                named = named || v.specifier == "s";
-            if (enc || named) {
-                for (int i = 0; i < ctx->nb_input_streams; i++) {
-                    InputStream *ist = ctx->input_streams[i];
-                    if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE || ist->user_set_discard == AVDISCARD_ALL)
-                        continue;
-                    const AVCodecDescriptor *input_descriptor = avcodec_descriptor_get(ist->st->codecpar->codec_id);
-                    const AVCodecDescriptor *output_descriptor = enc ? avcodec_descriptor_get(enc->id) : nullptr;
-                    int input_props = 0, output_props = 0;
-                    if (input_descriptor)
-                        input_props = input_descriptor->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB);
-                    if (output_descriptor)
-                        output_props = output_descriptor->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB);
-                    if (named || (input_props & output_props) ||
-                        (input_descriptor && output_descriptor && (!input_descriptor->props || !output_descriptor->props))) {
-                        new_other_stream(ctx, o, oc, AVMEDIA_TYPE_SUBTITLE, i);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!o->data_disable) {
-            AVCodecID codec_id = av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_DATA);
-            for (int i = 0; codec_id != AV_CODEC_ID_NONE && i < ctx->nb_input_streams; i++) {
-                InputStream *ist = ctx->input_streams[i];
-                if (ist->user_set_discard == AVDISCARD_ALL)
-                    continue;
-                if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_DATA && ist->st->codecpar->codec_id == codec_id)
-                    new_other_stream(ctx, o, oc, AVMEDIA_TYPE_DATA, i);
-            }
-        }
-    } else {
-        for (const StreamMap &map : o->stream_maps) {
-            if (map.disabled)
-                continue;
-            if (!map.linklabel.empty())
-                fatal(ctx, "Output with label '%s' does not exist in any defined filter graph, or was already used "
-                           "elsewhere.\n", map.linklabel.c_str());
-            int src_idx = ctx->input_files[map.file_index]->ist_index + map.stream_index;
-            InputStream *ist = ctx->input_streams[src_idx];
-            if (ist->user_set_discard == AVDISCARD_ALL)
-                fatal(ctx, "Stream #%d:%d is disabled and cannot be mapped.\n", map.file_index, ist->st->index);
-            AVMediaType type = ist->st->codecpar->codec_type;
-            if ((o->subtitle_disable && type == AVMEDIA_TYPE_SUBTITLE) || (o->audio_disable && type == AVMEDIA_TYPE_AUDIO) ||
-                (o->video_disable && type == AVMEDIA_TYPE_VIDEO) || (o->data_disable && type == AVMEDIA_TYPE_DATA))
-                continue;
-            OutputStream *ost = nullptr;
-            switch (type) {
-            case AVMEDIA_TYPE_VIDEO: ost = new_video_stream(ctx, o, oc, src_idx); break;
-            case AVMEDIA_TYPE_AUDIO: ost = new_audio_stream(ctx, o, oc, src_idx); break;
-            case AVMEDIA_TYPE_SUBTITLE:
-            case AVMEDIA_TYPE_DATA:
-            case AVMEDIA_TYPE_ATTACHMENT: ost = new_other_stream(ctx, o, oc, type, src_idx); break;
-            case AVMEDIA_TYPE_UNKNOWN:
-                if (ro->copy_unknown) {
-                    ost = new_other_stream(ctx, o, oc, AVMEDIA_TYPE_UNKNOWN, src_idx);
-                    break;
-                }
-                /* fall through */
-            default:
-                av_log(nullptr, ro->ignore_unknown ? AV_LOG_WARNING : AV_LOG_FATAL,
-                       "Cannot map stream #%d:%d - unsupported type.\n", map.file_index, map.stream_index);
-                if (!ro->ignore_unknown)
-                    fatal(ctx, "If you want unsupported types ignored instead of failing, please use the -ignore_unknown "
-                               "option\nIf you want them copied, please use -copy_unknown\n");
-            }
-            if (ost)
-                ost->sync_ist = ctx->input_streams[ctx->input_files[map.sync_file_index]->ist_index + map.sync_stream_index];
-        }
-    }
-    // "flags" on copied streams: the first "flags" key of the group (plain or
-    // with a stream specifier) goes to the stream's stream-copy codec context.
-    // The muxers of this library version read the stream parameters, not that
-    // context, so the value is checked and kept but changes no output bytes.
-    {
-        const AVDictionaryEntry *e = av_dict_get(o->g->codec_opts, "flags", nullptr, AV_DICT_IGNORE_SUFFIX);
-        if (e) {
-            for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
-                OutputStream *ost = ctx->output_streams[i];
-                if (!ost->stream_copy)
-                    continue;
-                const char *p = e->key + 5;
-                if (*p == ':') {
-                    int r = match_stream(ctx, oc, ost->st, p + 1);
-                    if (r == 0)
-                        continue;
-                } else if (*p) {
-                    continue;
-                }
-                if (av_opt_set(ost->enc_ctx, "flags", e->value, 0) < 0) {
-                    av_log(nullptr, AV_LOG_FATAL, "Invalid value '%s' for option 'flags' of output stream %d:%d\n",
-                           e->value, ost->file_index, ost->index);
-                    fatal_quiet(ctx);
-                }
-            }
-        }
-    }
-    if (!o->attachments.empty()) {
-        av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
-    }
-    if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
-        av_dump_format(oc, ctx->nb_output_files - 1, oc->url, 1);
-        av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", ctx->nb_output_files - 1);
-        fatal_quiet(ctx);
-    }
-
-    // Codec options nobody took.
-    {
-        AVDictionary *unused_opts = nullptr;
-        const AVDictionaryEntry *e = nullptr;
-        while ((e = av_dict_get(o->g->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            std::string k = e->key;
-            size_t c = k.find(':');
-            if (c != std::string::npos)
-                k.resize(c);
-            av_dict_set(&unused_opts, k.c_str(), e->value, 0);
-        }
+    AVFormatContext *oc = of->ctx;
+    const AVDictionaryEntry *e = av_dict_get(o->g->codec_opts, "flags", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (e) {
         for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
-            e = nullptr;
-            while ((e = av_dict_get(ctx->output_streams[i]->encoder_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-                av_dict_set(&unused_opts, e->key, nullptr, 0);
-        }
-        const AVClass *cc = avcodec_get_class(), *fc = avformat_get_class();
-        e = nullptr;
-        std::string badkey, badhelp;
-        while ((e = av_dict_get(unused_opts, "", e, AV_DICT_IGNORE_SUFFIX))) {
-            const AVOption *option = av_opt_find(&cc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-            const AVOption *foption = av_opt_find(&fc, e->key, nullptr, 0, AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ);
-            if (!option || foption)
+            OutputStream *ost = ctx->output_streams[i];
+            if (!ost->stream_copy)
                 continue;
-            if (!(option->flags & AV_OPT_FLAG_ENCODING_PARAM)) {
-                badkey = e->key;
-                badhelp = option->help ? option->help : "";
-                break;
+            const char *p = e->key + 5;
+            if (*p == ':') {
+                int r = match_stream(ctx, oc, ost->st, p + 1);
+                if (r == 0)
+                    continue;
+            } else if (*p) {
+                continue;
             }
-            if (!strcmp(e->key, "gop_timecode"))
-                continue;
-            av_log(nullptr, AV_LOG_WARNING,
-                   "Codec AVOption %s (%s) specified for output file #%d (%s) has not been used for any stream. The "
-                   "most likely reason is either wrong type (e.g. a video option with no video streams) or that it is "
-                   "a private option of some encoder which was not actually used for any stream.\n",
-                   e->key, option->help ? option->help : "", ctx->nb_output_files - 1, filename);
-        }
-        av_dict_free(&unused_opts);
-        if (!badkey.empty()) {
-            av_log(nullptr, AV_LOG_ERROR,
-                   "Codec AVOption %s (%s) specified for output file #%d (%s) is not an encoding option.\n",
-                   badkey.c_str(), badhelp.c_str(), ctx->nb_output_files - 1, filename);
-            fatal_quiet(ctx);
+            if (av_opt_set(ost->enc_ctx, "flags", e->value, 0) < 0) {
+                av_log(nullptr, AV_LOG_FATAL, "Invalid value '%s' for option 'flags' of output stream %d:%d\n",
+                       e->value, ost->file_index, ost->index);
+                fatal_quiet(ctx);
+            }
         }
     }
+}
 
-    // Simple filter graphs for the encoded streams.
+// Simple filter graphs for the encoded streams, and the encoder's
+// constraints for the filter output.
+void set_up_stream_filters(TranscodeContext *ctx, OutputFile *of)
+{
     for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
         OutputStream *ost = ctx->output_streams[i];
         if (ost->encoding_needed && ost->source_index >= 0) {
@@ -849,6 +548,66 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
             }
         }
     }
+}
+
+} // namespace
+
+int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
+{
+    RunOptions *ro = ctx->opts;
+    if (o->stop_time != INT64_MAX && o->recording_time != INT64_MAX) {
+        o->stop_time = INT64_MAX;
+        av_log(nullptr, AV_LOG_WARNING, "-t and -to cannot be used together; using -t.\n");
+    }
+    if (o->stop_time != INT64_MAX && o->recording_time == INT64_MAX) {
+        int64_t start_time = o->start_time == AV_NOPTS_VALUE ? 0 : o->start_time;
+        if (o->stop_time <= start_time)
+            fatal(ctx, "-to value smaller than -ss; aborting.\n");
+        o->recording_time = o->stop_time - start_time;
+    }
+    grow_table(ctx, &ctx->output_files, &ctx->nb_output_files);
+    OutputFile *of = new OutputFile();
+    ctx->output_files[ctx->nb_output_files - 1] = of;
+    of->ost_index = ctx->nb_output_streams;
+    of->recording_time = o->recording_time;
+    of->start_time = o->start_time;
+    of->limit_filesize = o->limit_filesize;
+    of->shortest = o->shortest;
+    av_dict_copy(&of->opts, o->g->format_opts, 0);
+
+    if (!strcmp(filename, "-"))
+        filename = "pipe:";
+    AVFormatContext *oc = nullptr;
+    int err = avformat_alloc_output_context2(&oc, nullptr, o->format.empty() ? nullptr : o->format.c_str(), filename);
+    if (!oc) {
+        log_open_error(filename, err);
+        fatal_quiet(ctx);
+    }
+    of->ctx = oc;
+    if (o->recording_time != INT64_MAX)
+        oc->duration = o->recording_time;
+    oc->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
+
+    select_output_streams(ctx, o, oc, filename);
+    check_copy_flags(ctx, o, of);
+    if (!o->attachments.empty()) {
+        av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
+        av_dump_format(oc, ctx->nb_output_files - 1, oc->url, 1);
+        av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", ctx->nb_output_files - 1);
+        fatal_quiet(ctx);
+    }
+
+    {
+        std::vector<AVDictionary *> used;
+        for (int i = of->ost_index; i < ctx->nb_output_streams; i++)
+            used.push_back(ctx->output_streams[i]->encoder_opts);
+        check_unused_codec_options(ctx, o->g, used, true, ctx->nb_output_files - 1, filename);
+    }
+
+    set_up_stream_filters(ctx, of);
 
     if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(oc->url)) {
         log_open_error(oc->url, AVERROR(EINVAL));
@@ -875,111 +634,7 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
     }
     oc->max_delay = (int)(o->mux_max_delay * AV_TIME_BASE);
 
-    for (const ScopedValue &v : o->metadata_map) {
-        char *p;
-        int in_file_index = (int)strtol(v.str.c_str(), &p, 0);
-        if (in_file_index >= ctx->nb_input_files)
-            fatal(ctx, "Invalid input file index %d while processing metadata maps\n", in_file_index);
-        copy_metadata_map(ctx, v.specifier.c_str(), *p ? p + 1 : p, oc,
-                          in_file_index >= 0 ? ctx->input_files[in_file_index]->ctx : nullptr, o, of->ost_index);
-    }
-    // Chapters from the first input that has some.
-    {
-        int chapters_input = o->chapters_input_file;
-        if (chapters_input >= ctx->nb_input_files && chapters_input != INT32_MAX)
-            fatal(ctx, "Invalid input file index %d in chapter mapping.\n", chapters_input);
-        if (chapters_input == INT32_MAX) {
-            chapters_input = -1;
-            for (int i = 0; i < ctx->nb_input_files; i++)
-                if (ctx->input_files[i]->ctx->nb_chapters) {
-                    chapters_input = i;
-                    break;
-                }
-        }
-        if (chapters_input >= 0) {
-            InputFile *ifile = ctx->input_files[chapters_input];
-            AVFormatContext *is = ifile->ctx;
-            int64_t ts_off = (of->start_time == AV_NOPTS_VALUE ? 0 : of->start_time) - ifile->ts_offset;
-            for (unsigned i = 0; i < is->nb_chapters; i++) {
-                AVChapter *in_ch = is->chapters[i];
-                int64_t start = av_rescale_q(ts_off, AV_TIME_BASE_Q, in_ch->time_base);
-                int64_t rt = (of->recording_time == INT64_MAX) ? INT64_MAX
-                                                               : av_rescale_q(of->recording_time, AV_TIME_BASE_Q, in_ch->time_base);
-                if (in_ch->end < ts_off)
-                    continue;
-                if (rt != INT64_MAX && in_ch->start > rt + ts_off)
-                    break;
-                AVChapter **chs = (AVChapter **)av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(*chs));
-                if (!chs)
-                    fatal_quiet(ctx);
-                oc->chapters = chs;
-                AVChapter *out_ch = (AVChapter *)av_mallocz(sizeof(AVChapter));
-                if (!out_ch)
-                    fatal_quiet(ctx);
-                out_ch->id = in_ch->id;
-                out_ch->time_base = in_ch->time_base;
-                out_ch->start = FFMAX(0, in_ch->start - start);
-                out_ch->end = FFMIN(rt, in_ch->end - start);
-                if (!o->metadata_chapters_manual)
-                    av_dict_copy(&out_ch->metadata, in_ch->metadata, 0);
-                oc->chapters[oc->nb_chapters++] = out_ch;
-            }
-        }
-    }
-    if (!o->metadata_global_manual && ctx->nb_input_files) {
-        av_dict_copy(&oc->metadata, ctx->input_files[0]->ctx->metadata, AV_DICT_DONT_OVERWRITE);
-        if (of->recording_time != INT64_MAX)
-            av_dict_set(&oc->metadata, "duration", nullptr, 0);
-        av_dict_set(&oc->metadata, "creation_time", nullptr, 0);
-    }
-    if (!o->metadata_streams_manual) {
-        for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
-            OutputStream *ost = ctx->output_streams[i];
-            if (ost->source_index < 0)
-                continue;
-            InputStream *ist = ctx->input_streams[ost->source_index];
-            av_dict_copy(&ost->st->metadata, ist->st->metadata, AV_DICT_DONT_OVERWRITE);
-            if (!ost->stream_copy)
-                av_dict_set(&ost->st->metadata, "encoder", nullptr, 0);
-        }
-    }
-    if (!o->program.empty()) {
-        av_log(nullptr, AV_LOG_FATAL, "Programs are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
-    }
-    for (const ScopedValue &v : o->metadata) {
-        const char *val = strchr(v.str.c_str(), '=');
-        if (!val)
-            fatal(ctx, "No '=' character in metadata string %s.\n", v.str.c_str());
-        std::string key(v.str.c_str(), val - v.str.c_str());
-        val++;
-        const char *spec = v.specifier.c_str();
-        if (!*spec || !strcmp(spec, "g")) {
-            av_dict_set(&oc->metadata, key.c_str(), *val ? val : nullptr, 0);
-        } else if (spec[0] == 's' && (spec[1] == 0 || spec[1] == ':')) {
-            const char *sspec = spec[1] ? spec + 2 : "";
-            for (unsigned j = 0; j < oc->nb_streams; j++) {
-                OutputStream *ost = ctx->output_streams[of->ost_index + j];
-                int r = match_stream(ctx, oc, oc->streams[j], sspec);
-                if (r < 0)
-                    fatal_quiet(ctx);
-                if (r == 0)
-                    continue;
-                if (key == "rotate") {
-                    char *tail;
-                    double theta = av_strtod(val, &tail);
-                    if (!*tail) {
-                        ost->rotate_overridden = 1;
-                        ost->rotate_override_value = theta;
-                    }
-                } else {
-                    av_dict_set(&oc->streams[j]->metadata, key.c_str(), *val ? val : nullptr, 0);
-                }
-            }
-        } else {
-            fatal(ctx, "Invalid metadata specifier %s.\n", spec);
-        }
-    }
+    copy_output_metadata(ctx, o, of);
     return 0;
 }
 

@@ -6,6 +6,13 @@
 // caller's TranscodeContext; several runs may execute at once on different
 // threads, each on its own context. While a run executes, other threads may
 // read its position (transcode_progress) and ask it to stop (transcode_cancel).
+//
+// Callers set only log_sink and log_opaque (before a run; they survive
+// transcode_context_init) and otherwise go through the four functions below.
+// Every other field belongs to the engine: it is reset when a run starts and
+// written by the run's thread only; its layout is fixed, not its meaning to
+// callers. progress_seconds and received_sigterm are the two fields other
+// threads touch, through transcode_progress and transcode_cancel.
 #ifndef LUMARET_LIBTRANSCODE_TRANSCODE_H
 #define LUMARET_LIBTRANSCODE_TRANSCODE_H
 
@@ -53,7 +60,7 @@ struct TranscodeContext {
     lumaret_transcode::FilterGraph **filtergraphs = nullptr;
     int32_t nb_filtergraphs = 0;
 
-    // The only two fields touched from other threads.
+    // The only two fields touched from other threads (through the functions).
     std::atomic<int32_t> progress_seconds{0};
     std::atomic<int32_t> received_sigterm{0};
 
@@ -88,7 +95,6 @@ struct TranscodeContext {
     TranscodeContext &operator=(const TranscodeContext &) = delete;
 };
 
-extern "C++" {
 // Resets every field of the context to its start value; returns 0.
 int32_t transcode_context_init(TranscodeContext *ctx);
 // Runs one transcode. Results: -1 null context, 0 success, 1 failure,
@@ -98,6 +104,5 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx);
 int32_t transcode_progress(TranscodeContext *ctx);
 // Asks the running run to stop; it then finishes its outputs and returns 255.
 void transcode_cancel(TranscodeContext *ctx);
-}
 
 #endif

@@ -36,8 +36,8 @@ const char kAssHeader[] =
 
 struct Writer {
     AVFormatContext *oc = nullptr;
-    AVCodecContext *venc = nullptr, *aenc = nullptr, *senc = nullptr;
-    AVStream *vst = nullptr, *ast = nullptr, *sst = nullptr;
+    AVCodecContext *venc = nullptr, *aenc = nullptr, *senc = nullptr, *cenc = nullptr;
+    AVStream *vst = nullptr, *ast = nullptr, *sst = nullptr, *cst = nullptr;
     AVFrame *frame = nullptr;
     AVPacket *pkt = nullptr;
     ~Writer()
@@ -45,6 +45,7 @@ struct Writer {
         avcodec_free_context(&venc);
         avcodec_free_context(&aenc);
         avcodec_free_context(&senc);
+        avcodec_free_context(&cenc);
         av_frame_free(&frame);
         av_packet_free(&pkt);
         if (oc) {
@@ -165,6 +166,23 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
         avcodec_parameters_from_context(w.sst->codecpar, w.senc);
         w.sst->time_base = AVRational{1, 1000};
     }
+    if (!spec.cover_codec.empty()) {
+        const AVCodec *c = avcodec_find_encoder_by_name(spec.cover_codec.c_str());
+        if (!c)
+            return "no picture encoder " + spec.cover_codec;
+        w.cst = avformat_new_stream(w.oc, nullptr);
+        w.cst->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        w.cenc = avcodec_alloc_context3(c);
+        w.cenc->width = 64;
+        w.cenc->height = 48;
+        w.cenc->time_base = AVRational{1, 25};
+        w.cenc->pix_fmt = c->pix_fmts ? c->pix_fmts[0] : AV_PIX_FMT_RGB24;
+        ret = avcodec_open2(w.cenc, c, nullptr);
+        if (ret < 0)
+            return err("open picture encoder", ret);
+        avcodec_parameters_from_context(w.cst->codecpar, w.cenc);
+        w.cst->time_base = w.cenc->time_base;
+    }
     if (!(w.oc->oformat->flags & AVFMT_NOFILE)) {
         ret = avio_open(&w.oc->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (ret < 0)
@@ -173,6 +191,24 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
     ret = avformat_write_header(w.oc, nullptr);
     if (ret < 0)
         return err("write header", ret);
+    if (w.cenc) {
+        // One grey picture, written before any audio as the muxers expect.
+        av_frame_unref(w.frame);
+        w.frame->format = w.cenc->pix_fmt;
+        w.frame->width = w.cenc->width;
+        w.frame->height = w.cenc->height;
+        av_frame_get_buffer(w.frame, 0);
+        for (int p = 0; p < 4 && w.frame->data[p]; p++)
+            memset(w.frame->data[p], 128, (size_t)w.frame->linesize[p] * (p ? (w.cenc->height + 1) / 2 : w.cenc->height));
+        w.frame->pts = 0;
+        if ((ret = avcodec_send_frame(w.cenc, w.frame)) < 0 || (ret = avcodec_receive_packet(w.cenc, w.pkt)) < 0)
+            return err("encode picture", ret);
+        w.pkt->stream_index = w.cst->index;
+        w.pkt->flags |= AV_PKT_FLAG_KEY;
+        w.pkt->pts = w.pkt->dts = 0;
+        if ((ret = av_interleaved_write_frame(w.oc, w.pkt)) < 0)
+            return err("write picture", ret);
+    }
 
     const int nframes = spec.video ? (int)std::lround(spec.seconds * spec.fps) : 0;
     const int64_t total_samples = spec.audio ? (int64_t)std::llround(spec.seconds * spec.sample_rate) : 0;
@@ -180,7 +216,8 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
     int64_t asamples = 0;
     while (vi < nframes || asamples < total_samples) {
         bool do_video = vi < nframes &&
-                        (asamples >= total_samples || (double)vi / spec.fps <= (double)asamples / spec.sample_rate);
+                        (asamples >= total_samples ||
+                         (double)vi / spec.fps <= (double)asamples / spec.sample_rate + spec.audio_delay);
         if (do_video) {
             av_frame_unref(w.frame);
             w.frame->format = w.venc->pix_fmt;
@@ -213,13 +250,14 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
                     switch (w.aenc->sample_fmt) {
                     case AV_SAMPLE_FMT_FLTP: ((float *)w.frame->data[ch])[i] = (float)v; break;
                     case AV_SAMPLE_FMT_S16P: ((int16_t *)w.frame->data[ch])[i] = (int16_t)(v * 32767); break;
+                    case AV_SAMPLE_FMT_S32P: ((int32_t *)w.frame->data[ch])[i] = (int32_t)(v * 2147483647.0); break;
                     case AV_SAMPLE_FMT_S16: ((int16_t *)w.frame->data[0])[i * spec.channels + ch] = (int16_t)(v * 32767); break;
                     case AV_SAMPLE_FMT_FLT: ((float *)w.frame->data[0])[i * spec.channels + ch] = (float)v; break;
                     default: return "unsupported sample format";
                     }
                 }
             }
-            w.frame->pts = asamples;
+            w.frame->pts = asamples + (int64_t)std::llround(spec.audio_delay * spec.sample_rate);
             asamples += n;
             if ((ret = avcodec_send_frame(w.aenc, w.frame)) < 0 || (ret = w.drain(w.aenc, w.ast)) < 0)
                 return err("encode audio", ret);

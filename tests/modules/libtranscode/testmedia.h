@@ -21,6 +21,8 @@ struct ClipSpec {
     double corrupt_fraction = 0; // share of video packets (after the first) replaced by noise
     int gop = 12;                // distance of the video key frames
     bool textured = false;       // moving fine detail (realistic encoder load)
+    double audio_delay = 0;      // seconds the audio starts after the video
+    std::string cover_codec;     // when set ("png", "mjpeg"), a 64x48 attached picture stream
 };
 
 // Writes the clip; returns an empty string on success, else the reason.

@@ -1,131 +1,21 @@
-// Tests of the transcoding engine: job argument vectors end to end, results
-// and messages of failing runs, cancel, progress, concurrent runs and reuse
-// of one context.
-#include "modules/libtranscode/transcode.h"
-#include "modules/libtranscode/engine.h"
-#include "tests/modules/libtranscode/testmedia.h"
+// Tests of the transcoding engine: the jobs' argument vectors end to end and
+// the output-side options, each output read back with the libraries.
+#include "tests/modules/libtranscode/enginetest.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
-namespace {
-
-struct LogCapture {
-    std::mutex lock;
-    std::string text;
-    static void sink(void *opaque, int, const char *line)
-    {
-        auto *self = static_cast<LogCapture *>(opaque);
-        std::lock_guard<std::mutex> g(self->lock);
-        self->text += line;
-    }
-    std::string get()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return text;
-    }
-};
-
-int run_engine(TranscodeContext *ctx, const QStringList &args, LogCapture *log = nullptr)
-{
-    std::vector<QByteArray> storage;
-    storage.push_back("ffmpeg");
-    for (const QString &a : args)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : storage)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    if (log) {
-        ctx->log_sink = &LogCapture::sink;
-        ctx->log_opaque = log;
-    } else {
-        ctx->log_sink = [](void *, int, const char *) {};
-        ctx->log_opaque = nullptr;
-    }
-    return transcode_main((int)storage.size(), argv.data(), ctx);
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(std::string)
-
-class TestLibTranscode : public QObject {
+class TestEngineRuns : public EngineTestBase {
     Q_OBJECT
 
-private:
-    QTemporaryDir dir;
-    QString src;      // 2 s 320x240 mpeg4 + stereo aac 44.1 kHz
-    QString longSrc;  // 12 s 640x360 mpeg4 + aac
-    QString audioSrc; // 2 s wav, mono 48 kHz
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        src = path("src.mp4");
-        ClipSpec s;
-        QCOMPARE(QString::fromStdString(make_clip(src.toStdString(), s)), QString());
-        longSrc = path("long.mkv");
-        ClipSpec l;
-        l.width = 640;
-        l.height = 360;
-        l.seconds = 12;
-        QCOMPARE(QString::fromStdString(make_clip(longSrc.toStdString(), l)), QString());
-        audioSrc = path("tone.wav");
-        ClipSpec a;
-        a.video = false;
-        a.audio_codec = "pcm_s16le";
-        a.channels = 1;
-        a.sample_rate = 48000;
-        QCOMPARE(QString::fromStdString(make_clip(audioSrc.toStdString(), a)), QString());
-    }
-
-    void nullContext()
-    {
-        char arg0[] = "ffmpeg";
-        char *argv[] = {arg0, nullptr};
-        QCOMPARE(transcode_main(1, argv, nullptr), -1);
-        QCOMPARE(transcode_progress(nullptr), 0);
-        transcode_cancel(nullptr); // must not crash
-        QCOMPARE(transcode_context_init(nullptr), -1);
-    }
-
-    void optionTable()
-    {
-        using namespace lumaret_transcode;
-        // 175 rows of the tool plus the accepted "hide_banner".
-        QCOMPARE((int)kOptionTableSize, 176);
-        QSet<QString> names;
-        for (const OptionEntry *po = kOptionTable; po->name; po++) {
-            QVERIFY2(!names.contains(po->name), po->name);
-            names.insert(po->name);
-            if (po->flags & PER_FILE)
-                QVERIFY2(po->flags & (FOR_INPUT | FOR_OUTPUT), po->name);
-            int targets = (po->run_offset != SIZE_MAX) + (po->file_offset != SIZE_MAX) + (po->handler != nullptr);
-            QVERIFY2(targets == 1, po->name);
-            if (po->flags & (FILE_FIELD | PER_STREAM))
-                QVERIFY2(po->file_offset != SIZE_MAX, po->name);
-        }
-        // Look-up compares the name up to the first ':'.
-        QCOMPARE(QString(find_option_entry("b:v")->name), QString("b"));
-        QCOMPARE(QString(find_option_entry("profile:v")->name), QString("profile"));
-        QVERIFY(find_option_entry("bx")->name == nullptr);
-        QVERIFY(find_option_entry("hide_banner")->name != nullptr);
-    }
+    void initTestCase() { makeClips(); }
 
     void jobVectors_data()
     {
@@ -218,303 +108,6 @@ private slots:
         QVERIFY(log.get().find("Stream mapping:") != std::string::npos);
     }
 
-    void errorCases_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QString>("message");
-        const QString out = path("err.mp4");
-        QTest::newRow("program name only") << QStringList{} << 1 << "Use -h to get full help";
-        QTest::newRow("no output") << QStringList{"-i", "SRC"} << 1 << "At least one output file must be specified";
-        QTest::newRow("missing input") << QStringList{"-i", path("nope.mp4"), "-y", out} << 1
-                                       << "No such file or directory";
-        QTest::newRow("unknown encoder") << QStringList{"-i", "SRC", "-vcodec", "nosuch", "-y", out} << 1
-                                         << "Unknown encoder 'nosuch'";
-        QTest::newRow("copy with filter") << QStringList{"-i", "SRC", "-vcodec", "copy", "-vf", "scale=10:10", "-y", out}
-                                          << 1 << "Filtering and streamcopy cannot be used together";
-        QTest::newRow("encoder option on input") << QStringList{"-crf", "20", "-i", "SRC", "-y", path("e.mov")} << 1
-                                                 << "is not a decoding option";
-        QTest::newRow("unused encoder option") << QStringList{"-i", "SRC", "-vn", "-acodec", "aac", "-crf", "20", "-y",
-                                                              path("unused.m4a")}
-                                               << 0 << "has not been used for any stream";
-        QTest::newRow("fraction for int") << QStringList{"-i", "SRC", "-ar", "44.1", "-y", out} << 1
-                                          << "Expected int64 for ar but found 44.1";
-        QTest::newRow("unrecognized") << QStringList{"-foo", "-i", "SRC", "-y", out} << 1 << "Unrecognized option 'foo'";
-        QTest::newRow("input option on output") << QStringList{"-i", "SRC", "-itsoffset", "1", out} << 1
-                                                << "cannot be applied to output url";
-        QTest::newRow("missing -i argument") << QStringList{"-i"} << 1 << "Missing argument for option 'i'";
-        QTest::newRow("unsupported rate") << QStringList{"-i", "SRC", "-vn", "-acodec", "mp3", "-ar", "96000", "-y",
-                                                         path("r.mp3")}
-                                          << 1 << "Error while opening encoder";
-        QTest::newRow("no streams") << QStringList{"-i", "SRC", "-vn", "-an", "-y", out} << 1
-                                    << "does not contain any stream";
-        QTest::newRow("empty after seek") << QStringList{"-ss", "1000", "-i", "SRC", "-vn", "-acodec", "pcm_s16le", "-y",
-                                                         path("empty.wav")}
-                                          << 0 << "Output file is empty, nothing was encoded";
-        QTest::newRow("write failure") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-f", "mov", "-y", "/dev/full"}
-                                       << 1 << "Conversion failed!";
-        QString matrix = "16";
-        for (int i = 1; i < 64; i++)
-            matrix += ",16";
-        QTest::newRow("matrices and rc override") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-intra_matrix", matrix,
-                                                                 "-chroma_intra_matrix", matrix, "-inter_matrix", matrix,
-                                                                 "-rc_override", "0,10,2/11,20,-50", "-an", "-y",
-                                                                 path("mat.mkv")}
-                                                  << 0 << "";
-        QTest::newRow("short matrix") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-intra_matrix", "1,2,3", "-y",
-                                                     out}
-                                      << 1 << "Syntax error in matrix \"1,2,3\" at coeff 2";
-        QTest::newRow("bad rc override") << QStringList{"-i", "SRC", "-vcodec", "mpeg2video", "-rc_override", "1,2", "-y",
-                                                        out}
-                                         << 1 << "error parsing rc_override";
-        QTest::newRow("informational") << QStringList{"-version"} << 0 << "";
-        QTest::newRow("hide_banner accepted") << QStringList{"-hide_banner", "-i", "SRC", "-vn", "-acodec", "pcm_s16le",
-                                                             "-y", path("hb.wav")}
-                                              << 0 << "Stream mapping";
-        QTest::newRow("short tag") << QStringList{"-i", "SRC", "-vcodec", "copy", "-an", "-tag:v", "XV", "-strict", "-1", "-y",
-                                                  path("tag.avi")}
-                                   << 0 << "";
-    }
-
-    void errorCases()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, result);
-        QFETCH(QString, message);
-        args.replaceInStrings("SRC", src);
-        TranscodeContext ctx;
-        LogCapture log;
-        int rc = run_engine(&ctx, args, &log);
-        QVERIFY2(rc == result, (QByteArray::number(rc) + "\n" + log.get().c_str()).constData());
-        if (!message.isEmpty())
-            QVERIFY2(log.get().find(message.toStdString()) != std::string::npos, log.get().c_str());
-    }
-
-    void shortCodecTag()
-    {
-        // A tag shorter than four characters is padded with zero bytes.
-        TranscodeContext ctx;
-        const QString out = path("tag2.avi");
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vcodec", "copy", "-an", "-tag:v", "XV", "-strict", "-1", "-y", out}), 0);
-        FileFacts f = probe_file(out.toStdString());
-        QVERIFY(f.ok);
-        QCOMPARE(f.streams.at(0).codec_tag, unsigned(MKTAG('X', 'V', 0, 0)));
-    }
-
-    void existingOutputWithoutOverwrite()
-    {
-        const QString out = path("exists.wav");
-        {
-            QFile f(out);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
-        }
-        TranscodeContext ctx;
-        LogCapture log;
-        QElapsedTimer t;
-        t.start();
-        int rc = run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", out}, &log);
-        QCOMPARE(rc, 1);
-        QVERIFY(t.elapsed() < 5000); // no prompt, no hang
-        QVERIFY2(log.get().find("already exists. Exiting.") != std::string::npos, log.get().c_str());
-        QCOMPARE(QFile(out).size(), qint64(1));
-        // "-y" in one run does not carry over to the next run on the same context.
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", out}), 0);
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", out}), 1);
-    }
-
-    void cancelRun()
-    {
-        TranscodeContext ctx;
-        LogCapture log;
-        const QString out = path("cancel.mkv");
-        std::atomic<int> rc{-100};
-        QElapsedTimer t;
-        t.start();
-        std::thread th([&] {
-            rc = run_engine(&ctx, {"-i", longSrc, "-vcodec", "libx264", "-preset", "veryfast", "-acodec", "aac", "-y", out},
-                            &log);
-        });
-        // Wait until the run makes progress, then cancel.
-        while (transcode_progress(&ctx) < 1 && t.elapsed() < 20000 && rc == -100)
-            QThread::msleep(5);
-        QElapsedTimer c;
-        c.start();
-        transcode_cancel(&ctx);
-        th.join();
-        const qint64 cancelMs = c.elapsed();
-        QCOMPARE(int(rc), 255);
-        QVERIFY2(cancelMs < 1000, QByteArray::number(cancelMs));
-        QVERIFY(log.get().find("Exiting normally, received signal 1.") != std::string::npos);
-        FileFacts f = probe_file(out.toStdString());
-        QVERIFY(f.ok);
-        QVERIFY2(f.duration > 0.5 && f.duration < 11.0, QByteArray::number(f.duration));
-        // A stop requested before a run starts is ignored by that run.
-        transcode_cancel(&ctx);
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("after.wav")}), 0);
-    }
-
-    void cancelAt1080p()
-    {
-        // An H.264 job at 1080p on a source with real detail: the stop comes
-        // back quickly and the output is finished and readable to its end.
-        const QString hd = path("hd.mp4");
-        ClipSpec s;
-        s.width = 1920;
-        s.height = 1080;
-        s.seconds = 8;
-        s.textured = true;
-        s.video_codec = "libx264";
-        QCOMPARE(QString::fromStdString(make_clip(hd.toStdString(), s)), QString());
-        QList<qint64> latencies;
-        for (int k = 0; k < 3; k++) {
-            TranscodeContext ctx;
-            LogCapture log;
-            const QString out = path(QString("hdcancel%1.mov").arg(k));
-            std::atomic<int> rc{-100};
-            QElapsedTimer t;
-            t.start();
-            std::thread th([&] {
-                rc = run_engine(&ctx, {"-i", hd, "-vcodec", "libx264", "-preset", "veryfast", "-b:v", "8000k", "-acodec",
-                                       "aac", "-b:a", "320k", "-y", out},
-                                &log);
-            });
-            while (transcode_progress(&ctx) < 1 + k && t.elapsed() < 30000 && rc == -100)
-                QThread::msleep(2);
-            QElapsedTimer c;
-            c.start();
-            transcode_cancel(&ctx);
-            th.join();
-            latencies << c.elapsed();
-            QCOMPARE(int(rc), 255);
-            FileFacts f = probe_file(out.toStdString(), true);
-            QVERIFY(f.ok);
-            QCOMPARE(QString::fromStdString(f.streams.at(0).codec), QString("h264"));
-            QVERIFY2(f.duration > 0.9 && f.duration < 8.0, QByteArray::number(f.duration));
-        }
-        std::sort(latencies.begin(), latencies.end());
-        qDebug() << "cancel latencies (ms):" << latencies;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        const qint64 slack = 3; // instrumented builds run several times slower
-#else
-        const qint64 slack = 1;
-#endif
-        QVERIFY2(latencies.at(1) < 500 * slack, QByteArray::number(latencies.at(1)));
-        QVERIFY2(latencies.last() < 1000 * slack, QByteArray::number(latencies.last()));
-    }
-
-    void progressMonotonic()
-    {
-        TranscodeContext ctx;
-        const QString out = path("progress.mkv");
-        std::atomic<bool> done{false};
-        std::atomic<int> rc{-100};
-        std::thread th([&] {
-            rc = run_engine(&ctx, {"-i", longSrc, "-vcodec", "mpeg2video", "-q", "4", "-acodec", "pcm_s16le", "-y", out});
-            done = true;
-        });
-        int last = 0;
-        bool decreased = false, garbage = false;
-        QVector<int> seen;
-        while (!done) {
-            int p = transcode_progress(&ctx);
-            if (p < last)
-                decreased = true;
-            if (p < 0 || p > 13)
-                garbage = true;
-            if (seen.isEmpty() || seen.last() != p)
-                seen.append(p);
-            last = p;
-            QThread::msleep(10);
-        }
-        th.join();
-        QCOMPARE(int(rc), 0);
-        QVERIFY(!decreased);
-        QVERIFY(!garbage);
-        FileFacts f = probe_file(out.toStdString());
-        QVERIFY(f.ok);
-        QCOMPARE(transcode_progress(&ctx), int(f.duration));
-        // The next run starts again from 0.
-        std::atomic<int> first{-1};
-        QCOMPARE(run_engine(&ctx, {"-i", path("nope.mp4"), "-y", path("x.mkv")}), 1);
-        first = transcode_progress(&ctx);
-        QCOMPARE(int(first), 0);
-    }
-
-    void concurrentRunsAreIndependent()
-    {
-        struct Job {
-            QStringList args;
-            QString out;
-            bool deterministic;
-        };
-        const QVector<Job> jobs = {
-            {{"-vcodec", "libx264", "-g", "10", "-preset", "ultrafast", "-crf", "20", "-pix_fmt", "yuv420p", "-acodec",
-              "aac", "-b:a", "320000"},
-             "c_h264.mp4", false},
-            {{"-vcodec", "hap", "-format", "hap_q", "-chunks", "8", "-acodec", "pcm_s16le"}, "c_hap.mov", true},
-            {{"-loglevel", "quiet", "-vcodec", "mpeg2video", "-q", "2", "-g", "10", "-acodec", "pcm_s16le"}, "c_m2.mov",
-             true},
-            {{"-vn", "-acodec", "pcm_s16le", "-ar", "48000"}, "c_audio.wav", true},
-        };
-        // Serial reference outputs.
-        QVector<FileFacts> serial;
-        for (const Job &j : jobs) {
-            TranscodeContext ctx;
-            QCOMPARE(run_engine(&ctx, QStringList{"-i", src} + j.args + QStringList{"-y", path("s_" + j.out)}), 0);
-            serial.append(probe_file(path("s_" + j.out).toStdString(), true));
-        }
-        for (int round = 0; round < 3; round++) {
-            std::vector<TranscodeContext> ctxs(jobs.size());
-            std::vector<LogCapture> logs(jobs.size());
-            std::vector<int> rcs(jobs.size(), -100);
-            std::vector<std::thread> threads;
-            for (int i = 0; i < jobs.size(); i++) {
-                threads.emplace_back([&, i] {
-                    rcs[i] = run_engine(&ctxs[i], QStringList{"-i", src} + jobs[i].args + QStringList{"-y", path(jobs[i].out)},
-                                        &logs[i]);
-                });
-            }
-            for (auto &t : threads)
-                t.join();
-            for (int i = 0; i < jobs.size(); i++) {
-                QCOMPARE(rcs[i], 0);
-                FileFacts f = probe_file(path(jobs[i].out).toStdString(), true);
-                QVERIFY(f.ok);
-                QCOMPARE(f.streams.size(), serial[i].streams.size());
-                if (jobs[i].deterministic)
-                    QVERIFY2(f.packet_hashes == serial[i].packet_hashes, qPrintable(jobs[i].out));
-                const std::string text = logs[i].get();
-                for (int k = 0; k < jobs.size(); k++) {
-                    if (k != i)
-                        QVERIFY2(text.find(jobs[k].out.toStdString()) == std::string::npos, text.c_str());
-                }
-            }
-            // The run with "-loglevel quiet" logged nothing; the others did.
-            QVERIFY2(logs[2].get().empty(), logs[2].get().c_str());
-            QVERIFY(!logs[1].get().empty());
-        }
-    }
-
-    void contextReuse()
-    {
-        TranscodeContext ctx;
-        LogCapture log;
-        // A fatal stop, then a run that must start from clean state.
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vcodec", "nosuch", "-y", path("r1.mp4")}), 1);
-        QVERIFY(ctx.input_files == nullptr);
-        QVERIFY(ctx.output_streams == nullptr);
-        QVERIFY(ctx.filtergraphs == nullptr);
-        QCOMPARE(run_engine(&ctx, {"-loglevel", "quiet", "-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("r2.wav")}),
-                 0);
-        // The quiet log level of the last run does not carry over.
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("r3.wav")}, &log), 0);
-        QVERIFY(log.get().find("Stream mapping:") != std::string::npos);
-        QCOMPARE(ctx.nb_frames_dup, 0);
-        QCOMPARE(ctx.dup_warning, 1000);
-        QCOMPARE(ctx.ffmpeg_exited, 1);
-    }
-
     void stillImages()
     {
         // The still-image conversions of the jobs: png keeps alpha, jpg gets a
@@ -547,38 +140,6 @@ private slots:
         QVERIFY2(warn.get().find("Incompatible pixel format 'rgba' for codec 'libx264', auto-selecting format") !=
                      std::string::npos,
                  warn.get().c_str());
-    }
-
-    void daemonFlagSilencesOnlyItsRun()
-    {
-        TranscodeContext ctx;
-        LogCapture quiet, loud;
-        QCOMPARE(run_engine(&ctx, {"-d", "-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("d1.wav")}, &quiet), 0);
-        QVERIFY2(quiet.get().empty(), quiet.get().c_str());
-        QCOMPARE(ctx.run_as_daemon, 1);
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-vn", "-acodec", "pcm_s16le", "-y", path("d2.wav")}, &loud), 0);
-        QVERIFY(loud.get().find("Stream mapping:") != std::string::npos);
-        QCOMPARE(ctx.run_as_daemon, 0);
-        // The caller's vector is left as it was.
-        QByteArray a0("ffmpeg"), a1("-d"), a2("-version");
-        char *argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-        ctx.log_sink = [](void *, int, const char *) {};
-        QCOMPARE(transcode_main(3, argv, &ctx), 0);
-        QCOMPARE(QByteArray(argv[1]), QByteArray("-d"));
-        QCOMPARE(QByteArray(argv[2]), QByteArray("-version"));
-    }
-
-    void vsyncIsPerRun()
-    {
-        // "-vsync vfr" in one run must not turn a later numeric value into a no-op.
-        TranscodeContext a, b;
-        QCOMPARE(run_engine(&a, {"-vsync", "vfr", "-i", src, "-vcodec", "mpeg2video", "-an", "-y", path("v1.mkv")}), 0);
-        LogCapture log;
-        QCOMPARE(run_engine(&b, {"-vsync", "0", "-i", src, "-vcodec", "mpeg2video", "-an", "-r", "25", "-y", path("v2.mkv")},
-                            &log),
-                 0);
-        QVERIFY2(log.get().find("Using -vsync 0 and -r can produce invalid output files") != std::string::npos,
-                 log.get().c_str());
     }
 
     void autorotate()
@@ -868,17 +429,6 @@ private slots:
         QVERIFY2(forcedLines >= keys.size() - 1, QByteArray::number(forcedLines));
     }
 
-    void forceKeyFramesBadExpression()
-    {
-        TranscodeContext ctx;
-        LogCapture log;
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-force_key_frames", "expr:gte(t,,",
-                                   "-y", path("fkbad.mkv")},
-                            &log),
-                 1);
-        QVERIFY(log.get().find("Invalid force_key_frames expression 'gte(t,,'") != std::string::npos);
-    }
-
     void videoStatistics_data()
     {
         QTest::addColumn<int>("version");
@@ -933,97 +483,6 @@ private slots:
         QCOMPARE(lastFrame, v.packets);
         QCOMPARE(intra, int(v.key_packets.size()));
         QVERIFY(lines.first().endsWith("type= I"));
-    }
-
-    void videoStatisticsUnwritable()
-    {
-        TranscodeContext ctx;
-        LogCapture log;
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-vstats_file",
-                                   path("no/such/dir/vstats.log"), "-y", path("vstats_bad.mkv")},
-                            &log),
-                 1);
-        QVERIFY2(log.get().find("fopen: No such file or directory") != std::string::npos, log.get().c_str());
-        // The statistics file name of that run does not reach the next one.
-        QCOMPARE(run_engine(&ctx, {"-i", src, "-an", "-vcodec", "mpeg2video", "-y", path("vstats_next.mkv")}), 0);
-    }
-
-    void progressBlocks_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("video");
-        QTest::addColumn<bool>("dups");
-        QTest::newRow("video and audio") << QStringList{"-i", "LONG", "-vcodec", "mpeg2video", "-acodec", "pcm_s16le"}
-                                         << true << false;
-        QTest::newRow("duplicated frames") << QStringList{"-vsync", "cfr", "-i", "SRC", "-r", "40", "-vcodec",
-                                                          "mpeg2video", "-an"}
-                                           << true << true;
-        QTest::newRow("audio only") << QStringList{"-i", "SRC", "-vn", "-acodec", "pcm_s16le"} << false << false;
-    }
-
-    void progressBlocks()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(bool, video);
-        QFETCH(bool, dups);
-        args.replaceInStrings("LONG", longSrc);
-        args.replaceInStrings("SRC", src);
-        const QString prog = path("progress.txt");
-        const QString out = path(video ? "prog.mkv" : "prog.wav");
-        TranscodeContext ctx;
-        LogCapture log;
-        QVERIFY2(run_engine(&ctx, QStringList{"-progress", "file:" + prog, "-nostats"} + args + QStringList{"-y", out},
-                            &log) == 0,
-                 log.get().c_str());
-        QFile file(prog);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        QStringList expectedKeys;
-        if (video)
-            expectedKeys << "frame" << "fps" << "stream_0_0_q";
-        expectedKeys << "bitrate" << "total_size" << "out_time_us" << "out_time_ms" << "out_time" << "dup_frames"
-                     << "drop_frames" << "speed" << "progress";
-        QCOMPARE(lines.size() % expectedKeys.size(), 0);
-        const int blocks = lines.size() / expectedKeys.size();
-        QVERIFY(blocks >= 1);
-        qint64 lastUs = -1;
-        QMap<QString, QString> last;
-        for (int b = 0; b < blocks; b++) {
-            QMap<QString, QString> kv;
-            for (int i = 0; i < expectedKeys.size(); i++) {
-                const QString l = lines.at(b * expectedKeys.size() + i);
-                const int eq = l.indexOf('=');
-                QCOMPARE(l.left(eq), expectedKeys.at(i));
-                kv[l.left(eq)] = l.mid(eq + 1);
-            }
-            QCOMPARE(kv["progress"], QString(b == blocks - 1 ? "end" : "continue"));
-            QCOMPARE(kv["out_time_us"], kv["out_time_ms"]);
-            const qint64 us = kv["out_time_us"].toLongLong();
-            QVERIFY(us >= lastUs);
-            lastUs = us;
-            const QString t = QString("%1:%2:%3.%4")
-                                  .arg(us / 3600000000LL, 2, 10, QChar('0'))
-                                  .arg(us / 60000000LL % 60, 2, 10, QChar('0'))
-                                  .arg(us / 1000000LL % 60, 2, 10, QChar('0'))
-                                  .arg(us % 1000000LL, 6, 10, QChar('0'));
-            QCOMPARE(kv["out_time"], t);
-            QVERIFY2(QRegularExpression("^ *[\\d.]+kbits/s$").match(kv["bitrate"]).hasMatch(), qPrintable(kv["bitrate"]));
-            QVERIFY2(QRegularExpression("^ *[\\d.e+]+x$").match(kv["speed"]).hasMatch(), qPrintable(kv["speed"]));
-            last = kv;
-        }
-        QCOMPARE(last["total_size"].toLongLong(), QFileInfo(out).size());
-        FileFacts f = probe_file(out.toStdString());
-        QVERIFY2(qAbs(last["out_time_us"].toLongLong() / 1e6 - f.duration) < 0.1, qPrintable(last["out_time_us"]));
-        if (video) {
-            QCOMPARE(last["frame"].toInt(), f.streams.at(0).packets);
-            QVERIFY(last["stream_0_0_q"].toDouble() > 0);
-        }
-        // The dup count of the block is the one of the status line.
-        QCOMPARE(last["dup_frames"].toInt() > 0, dups);
-        if (dups) {
-            QVERIFY2(log.get().find("dup=" + last["dup_frames"].toStdString() + " ") != std::string::npos,
-                     log.get().c_str());
-        }
     }
 
     void sdpForRtpOutputs_data()
@@ -1092,35 +551,6 @@ private slots:
         QVERIFY(lines.indexOf(QRegularExpression("^m=video.*")) < lines.indexOf(QRegularExpression("^m=audio.*")));
     }
 
-    void copiedStreamOptions_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("flags accepted") << QStringList{"-c", "copy", "-flags", "+bitexact"} << 0 << "";
-        QTest::newRow("flags with matching specifier") << QStringList{"-c", "copy", "-flags:v", "+global_header"} << 0
-                                                       << "";
-        QTest::newRow("bad flags refused")
-            << QStringList{"-c", "copy", "-flags", "+nonsense"} << 1
-            << "Invalid value '+nonsense' for option 'flags' of output stream 0:0";
-        QTest::newRow("bad flags on the audio stream") << QStringList{"-c", "copy", "-flags:a", "+nonsense"} << 1
-                                                       << "for option 'flags' of output stream 0:1";
-        QTest::newRow("specifier matching no stream") << QStringList{"-c", "copy", "-flags:s", "+nonsense"} << 0 << "";
-        QTest::newRow("copypriorss takes a value") << QStringList{"-c", "copy", "-copypriorss:v", "1"} << 0 << "";
-    }
-
-    void copiedStreamOptions()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, result);
-        QFETCH(QString, message);
-        TranscodeContext ctx;
-        LogCapture log;
-        QCOMPARE(run_engine(&ctx, QStringList{"-i", src} + args + QStringList{"-y", path("copyopts.mkv")}, &log), result);
-        if (!message.isEmpty())
-            QVERIFY2(log.get().find(message.toStdString()) != std::string::npos, log.get().c_str());
-    }
-
     void outputDisposition_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -1170,7 +600,107 @@ private slots:
         f = probe_file(path("f7.mkv").toStdString());
         QCOMPARE(f.streams.at(0).packets, 7);
     }
+    void copiedVideoKeepsEveryFrame_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("pcm_s24le mov") << 2 << QStringList{"-c:v", "copy", "-c:a", "pcm_s24le"} << "cp24.mov";
+        QTest::newRow("aac mp4") << 2 << QStringList{"-c:v", "copy", "-c:a", "aac"} << "cpaac.mp4";
+        QTest::newRow("aac mkv") << 2 << QStringList{"-c:v", "copy", "-c:a", "aac"} << "cpaac.mkv";
+        QTest::newRow("6ch to 2ch aac mp4") << 6 << QStringList{"-c:v", "copy", "-c:a", "aac", "-ac", "2"}
+                                            << "cp6to2.mp4";
+        QTest::newRow("6ch to 2ch pcm mov") << 6 << QStringList{"-c:v", "copy", "-c:a", "pcm_s16le", "-ac", "2"}
+                                            << "cp6to2.mov";
+    }
+
+    void copiedVideoKeepsEveryFrame()
+    {
+        // Copied video next to an encoded audio stream whose encoder opens
+        // later: the packets that arrive before the output header is written
+        // are all kept.
+        QFETCH(int, channels);
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        const QString in = path(QString("copysrc%1.mp4").arg(channels));
+        if (!QFile::exists(in)) {
+            ClipSpec s;
+            s.seconds = 4;
+            s.video_codec = "libx264";
+            s.channels = channels;
+            s.sample_rate = 48000;
+            s.audio_delay = 0.4; // the first video packets come before any audio
+            QCOMPARE(make(in, s), QString());
+        }
+        const FileFacts source = probe_file(in.toStdString());
+        QVERIFY(source.ok);
+        QCOMPARE(source.streams.at(0).packets, 100);
+        TranscodeContext ctx;
+        LogCapture log;
+        QVERIFY2(run_engine(&ctx, QStringList{"-i", in} + args + QStringList{"-y", path(out)}, &log) == 0,
+                 log.get().c_str());
+        const FileFacts f = probe_file(path(out).toStdString());
+        QVERIFY(f.ok);
+        QCOMPARE(QString::fromStdString(f.streams.at(0).codec), QString("h264"));
+        QCOMPARE(f.streams.at(0).packets, source.streams.at(0).packets);
+        QCOMPARE(f.streams.at(0).key_packets, source.streams.at(0).key_packets);
+        QCOMPARE(f.streams.at(1).channels, 2);
+    }
+
+    void coverArt_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("attached");
+        const QStringList h264{"-vcodec", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-acodec", "aac"};
+        QTest::newRow("h264 m4a") << "png" << h264 << "cover.m4a" << false;
+        QTest::newRow("h264 mp4") << "png" << h264 << "cover.mp4" << false;
+        QTest::newRow("h264 mov") << "mjpeg" << h264 << "cover.mov" << false;
+        QTest::newRow("png stays a picture") << "png" << QStringList{"-vcodec", "png", "-acodec", "aac"} << "coverpng.mp4"
+                                             << true;
+        QTest::newRow("mjpeg stays a picture") << "mjpeg" << QStringList{"-vcodec", "mjpeg", "-acodec", "aac"}
+                                               << "covermjpeg.m4a" << true;
+    }
+
+    void coverArt()
+    {
+        // An mp3 with a cover picture: an encoded stream made from the picture
+        // is an attached picture only when its codec is an image codec.
+        QFETCH(QString, cover);
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(bool, attached);
+        const QString in = path("cover_" + cover + ".mp3");
+        if (!QFile::exists(in)) {
+            ClipSpec s;
+            s.video = false;
+            s.audio_codec = "libmp3lame";
+            s.cover_codec = cover.toStdString();
+            QCOMPARE(make(in, s), QString());
+        }
+        const FileFacts source = probe_file(in.toStdString());
+        QCOMPARE(int(source.streams.size()), 2);
+        QVERIFY(source.streams.at(1).disposition & AV_DISPOSITION_ATTACHED_PIC);
+        TranscodeContext ctx;
+        LogCapture log;
+        QVERIFY2(run_engine(&ctx, QStringList{"-i", in} + args + QStringList{"-y", path(out)}, &log) == 0,
+                 log.get().c_str());
+        const FileFacts f = probe_file(path(out).toStdString());
+        QVERIFY(f.ok);
+        const StreamFacts *video = nullptr, *audio = nullptr;
+        for (const StreamFacts &st : f.streams) {
+            if (st.type == "video")
+                video = &st;
+            else if (st.type == "audio")
+                audio = &st;
+        }
+        QVERIFY(audio);
+        QCOMPARE(QString::fromStdString(audio->codec), QString("aac"));
+        QVERIFY(video);
+        QCOMPARE(bool(video->disposition & AV_DISPOSITION_ATTACHED_PIC), attached);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLibTranscode)
-#include "tst_libtranscode.moc"
+QTEST_GUILESS_MAIN(TestEngineRuns)
+#include "tst_libtranscode_runs.moc"

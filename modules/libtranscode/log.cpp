@@ -1,0 +1,109 @@
+// The per-run log dispatcher: one process-wide library log callback that
+// hands each message to the run it belongs to.
+#include "modules/libtranscode/internal/context.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+using namespace lumaret_transcode;
+
+namespace {
+
+thread_local TranscodeContext *tl_current = nullptr;
+std::once_flag g_log_once;
+
+void emit_line(TranscodeContext *ctx, int level, const char *line)
+{
+    if (ctx && ctx->log_sink) {
+        ctx->log_sink(ctx->log_opaque, level, line);
+        return;
+    }
+    fputs(line, stderr);
+}
+
+// One process-wide callback; each message goes to the run of the calling
+// thread, filtered by that run's own level. Messages from threads that run
+// no engine run (codec worker threads) keep the library's default level.
+void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl);
+
+void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
+{
+    TranscodeContext *ctx = tl_current;
+    if (!ctx && avcl) {
+        const AVClass *cls = *(const AVClass **)avcl;
+        if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
+            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
+            auto registry = lock_run_registry();
+            if (owner && run_is_registered(owner)) {
+                dispatch_to(owner, avcl, level, fmt, vl);
+                return;
+            }
+        }
+    }
+    dispatch_to(ctx, avcl, level, fmt, vl);
+}
+
+void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl)
+{
+    RunState *rs = ctx ? ctx->state : nullptr;
+    int max_level = rs ? rs->log_level : AV_LOG_INFO;
+    if (rs && rs->silenced)
+        return;
+    if ((level & 0xff) > max_level)
+        return;
+    std::unique_lock<std::mutex> guard;
+    if (rs)
+        guard = std::unique_lock<std::mutex>(rs->log_lock);
+    char small[1024];
+    std::string big;
+    const char *line = small;
+    int local_prefix = 1;
+    int *print_prefix = rs ? &rs->print_prefix : &local_prefix;
+    int saved_prefix = *print_prefix;
+    va_list copy;
+    va_copy(copy, vl);
+    int n = av_log_format_line2(avcl, level, fmt, vl, small, sizeof(small), print_prefix);
+    if (n >= (int)sizeof(small)) {
+        // Long lines (the build configuration) are formatted again in full.
+        big.resize(n + 1);
+        *print_prefix = saved_prefix;
+        av_log_format_line2(avcl, level, fmt, copy, &big[0], n + 1, print_prefix);
+        big.resize(n);
+        line = big.c_str();
+    }
+    va_end(copy);
+    if (rs && (rs->log_flags & AV_LOG_SKIP_REPEATED) && *print_prefix && line[0] && rs->last_line == line) {
+        rs->repeat_count++;
+        return;
+    }
+    if (rs && rs->repeat_count > 0) {
+        char rep[64];
+        snprintf(rep, sizeof(rep), "    Last message repeated %d times\n", rs->repeat_count);
+        emit_line(ctx, level, rep);
+        rs->repeat_count = 0;
+    }
+    if (rs)
+        rs->last_line = line;
+    emit_line(ctx, level, line);
+}
+
+} // namespace
+
+namespace lumaret_transcode {
+
+void install_log_dispatcher()
+{
+    std::call_once(g_log_once, [] { av_log_set_callback(dispatch_log); });
+}
+
+CurrentRun::CurrentRun(TranscodeContext *ctx) : previous(tl_current) { tl_current = ctx; }
+CurrentRun::~CurrentRun() { tl_current = previous; }
+
+TranscodeContext *current_run() { return tl_current; }
+
+} // namespace lumaret_transcode

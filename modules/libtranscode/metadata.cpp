@@ -1,0 +1,231 @@
+// Metadata, chapters and programs of an output file: "-map_metadata",
+// "-map_chapters", "-metadata" and what is copied from the inputs by default.
+#include "modules/libtranscode/internal/run.h"
+
+extern "C" {
+#include <libavutil/eval.h>
+}
+
+#include <cstring>
+
+namespace lumaret_transcode {
+
+namespace {
+
+// Reads "g", "s[:spec]", "c[:index]" or "p[:index]"; an empty text means "g".
+void parse_metadata_specifier(TranscodeContext *ctx, const char *arg, char *type, int *index, const char **stream_spec)
+{
+    if (*arg) {
+        *type = *arg;
+        switch (*arg) {
+        case 'g':
+            break;
+        case 's':
+            if (*(++arg) && *arg != ':')
+                fatal(ctx, "Invalid metadata specifier %s.\n", arg);
+            *stream_spec = *arg == ':' ? arg + 1 : "";
+            break;
+        case 'c':
+        case 'p':
+            if (*(++arg) == ':')
+                *index = (int)strtol(++arg, nullptr, 0);
+            break;
+        default:
+            fatal(ctx, "Invalid metadata type %c.\n", *arg);
+        }
+    } else {
+        *type = 'g';
+    }
+}
+
+void copy_metadata_map(TranscodeContext *ctx, const char *outspec, const char *inspec, AVFormatContext *oc,
+                       AVFormatContext *ic, FileOptions *o, int ost_index)
+{
+    AVDictionary **meta_in = nullptr, **meta_out = nullptr;
+    char type_in, type_out;
+    const char *istream_spec = nullptr, *ostream_spec = nullptr;
+    int idx_in = 0, idx_out = 0;
+    parse_metadata_specifier(ctx, inspec, &type_in, &idx_in, &istream_spec);
+    parse_metadata_specifier(ctx, outspec, &type_out, &idx_out, &ostream_spec);
+    if (!ic) {
+        if (type_out == 'g' || !*outspec)
+            o->metadata_global_manual = 1;
+        if (type_out == 's' || !*outspec)
+            o->metadata_streams_manual = 1;
+        if (type_out == 'c' || !*outspec)
+            o->metadata_chapters_manual = 1;
+        return;
+    }
+    if (type_in == 'g' || type_out == 'g')
+        o->metadata_global_manual = 1;
+    if (type_in == 's' || type_out == 's')
+        o->metadata_streams_manual = 1;
+    if (type_in == 'c' || type_out == 'c')
+        o->metadata_chapters_manual = 1;
+
+    auto select = [&](char type, int index, AVFormatContext *fc, AVDictionary **&meta, const char *desc) {
+        switch (type) {
+        case 'g':
+            meta = &fc->metadata;
+            break;
+        case 'c':
+            if (index < 0 || (unsigned)index >= fc->nb_chapters)
+                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "chapter", index);
+            meta = &fc->chapters[index]->metadata;
+            break;
+        case 'p':
+            if (index < 0 || (unsigned)index >= fc->nb_programs)
+                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "program", index);
+            meta = &fc->programs[index]->metadata;
+            break;
+        default:
+            break;
+        }
+        (void)desc;
+    };
+    select(type_in, idx_in, ic, meta_in, "in");
+    select(type_out, idx_out, oc, meta_out, "out");
+    if (type_in == 's') {
+        for (unsigned i = 0; i < ic->nb_streams; i++) {
+            int ret = match_stream(ctx, ic, ic->streams[i], istream_spec);
+            if (ret > 0) {
+                meta_in = &ic->streams[i]->metadata;
+                break;
+            } else if (ret < 0) {
+                fatal_quiet(ctx);
+            }
+        }
+        if (!meta_in)
+            fatal(ctx, "Stream specifier %s does not match  any streams.\n", istream_spec);
+    }
+    if (type_out == 's') {
+        for (unsigned i = 0; i < oc->nb_streams; i++) {
+            int ret = match_stream(ctx, oc, oc->streams[i], ostream_spec);
+            if (ret > 0)
+                av_dict_copy(&oc->streams[i]->metadata, *meta_in, AV_DICT_DONT_OVERWRITE);
+            else if (ret < 0)
+                fatal_quiet(ctx);
+        }
+    } else if (meta_out && meta_in) {
+        av_dict_copy(meta_out, *meta_in, AV_DICT_DONT_OVERWRITE);
+    }
+    (void)ost_index;
+}
+
+// Chapters from the chosen input, or from the first input that has some.
+void copy_chapters(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
+{
+    AVFormatContext *oc = of->ctx;
+    int chapters_input = o->chapters_input_file;
+    if (chapters_input >= ctx->nb_input_files && chapters_input != INT32_MAX)
+        fatal(ctx, "Invalid input file index %d in chapter mapping.\n", chapters_input);
+    if (chapters_input == INT32_MAX) {
+        chapters_input = -1;
+        for (int i = 0; i < ctx->nb_input_files; i++)
+            if (ctx->input_files[i]->ctx->nb_chapters) {
+                chapters_input = i;
+                break;
+            }
+    }
+    if (chapters_input >= 0) {
+        InputFile *ifile = ctx->input_files[chapters_input];
+        AVFormatContext *is = ifile->ctx;
+        int64_t ts_off = (of->start_time == AV_NOPTS_VALUE ? 0 : of->start_time) - ifile->ts_offset;
+        for (unsigned i = 0; i < is->nb_chapters; i++) {
+            AVChapter *in_ch = is->chapters[i];
+            int64_t start = av_rescale_q(ts_off, AV_TIME_BASE_Q, in_ch->time_base);
+            int64_t rt = (of->recording_time == INT64_MAX) ? INT64_MAX
+                                                           : av_rescale_q(of->recording_time, AV_TIME_BASE_Q, in_ch->time_base);
+            if (in_ch->end < ts_off)
+                continue;
+            if (rt != INT64_MAX && in_ch->start > rt + ts_off)
+                break;
+            AVChapter **chs = (AVChapter **)av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(*chs));
+            if (!chs)
+                fatal_quiet(ctx);
+            oc->chapters = chs;
+            AVChapter *out_ch = (AVChapter *)av_mallocz(sizeof(AVChapter));
+            if (!out_ch)
+                fatal_quiet(ctx);
+            out_ch->id = in_ch->id;
+            out_ch->time_base = in_ch->time_base;
+            out_ch->start = FFMAX(0, in_ch->start - start);
+            out_ch->end = FFMIN(rt, in_ch->end - start);
+            if (!o->metadata_chapters_manual)
+                av_dict_copy(&out_ch->metadata, in_ch->metadata, 0);
+            oc->chapters[oc->nb_chapters++] = out_ch;
+        }
+    }
+}
+
+} // namespace
+
+void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
+{
+    AVFormatContext *oc = of->ctx;
+    for (const ScopedValue &v : o->metadata_map) {
+        char *p;
+        int in_file_index = (int)strtol(v.str.c_str(), &p, 0);
+        if (in_file_index >= ctx->nb_input_files)
+            fatal(ctx, "Invalid input file index %d while processing metadata maps\n", in_file_index);
+        copy_metadata_map(ctx, v.specifier.c_str(), *p ? p + 1 : p, oc,
+                          in_file_index >= 0 ? ctx->input_files[in_file_index]->ctx : nullptr, o, of->ost_index);
+    }
+    copy_chapters(ctx, o, of);
+    if (!o->metadata_global_manual && ctx->nb_input_files) {
+        av_dict_copy(&oc->metadata, ctx->input_files[0]->ctx->metadata, AV_DICT_DONT_OVERWRITE);
+        if (of->recording_time != INT64_MAX)
+            av_dict_set(&oc->metadata, "duration", nullptr, 0);
+        av_dict_set(&oc->metadata, "creation_time", nullptr, 0);
+    }
+    if (!o->metadata_streams_manual) {
+        for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
+            OutputStream *ost = ctx->output_streams[i];
+            if (ost->source_index < 0)
+                continue;
+            InputStream *ist = ctx->input_streams[ost->source_index];
+            av_dict_copy(&ost->st->metadata, ist->st->metadata, AV_DICT_DONT_OVERWRITE);
+            if (!ost->stream_copy)
+                av_dict_set(&ost->st->metadata, "encoder", nullptr, 0);
+        }
+    }
+    if (!o->program.empty()) {
+        av_log(nullptr, AV_LOG_FATAL, "Programs are not supported by this engine yet.\n");
+        fatal_quiet(ctx);
+    }
+    for (const ScopedValue &v : o->metadata) {
+        const char *val = strchr(v.str.c_str(), '=');
+        if (!val)
+            fatal(ctx, "No '=' character in metadata string %s.\n", v.str.c_str());
+        std::string key(v.str.c_str(), val - v.str.c_str());
+        val++;
+        const char *spec = v.specifier.c_str();
+        if (!*spec || !strcmp(spec, "g")) {
+            av_dict_set(&oc->metadata, key.c_str(), *val ? val : nullptr, 0);
+        } else if (spec[0] == 's' && (spec[1] == 0 || spec[1] == ':')) {
+            const char *sspec = spec[1] ? spec + 2 : "";
+            for (unsigned j = 0; j < oc->nb_streams; j++) {
+                OutputStream *ost = ctx->output_streams[of->ost_index + j];
+                int r = match_stream(ctx, oc, oc->streams[j], sspec);
+                if (r < 0)
+                    fatal_quiet(ctx);
+                if (r == 0)
+                    continue;
+                if (key == "rotate") {
+                    char *tail;
+                    double theta = av_strtod(val, &tail);
+                    if (!*tail) {
+                        ost->rotate_overridden = 1;
+                        ost->rotate_override_value = theta;
+                    }
+                } else {
+                    av_dict_set(&oc->streams[j]->metadata, key.c_str(), *val ? val : nullptr, 0);
+                }
+            }
+        } else {
+            fatal(ctx, "Invalid metadata specifier %s.\n", spec);
+        }
+    }
+}
+
+} // namespace lumaret_transcode
