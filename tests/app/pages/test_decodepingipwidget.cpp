@@ -22,7 +22,10 @@ const char kFakePing[] =
     "d=\"$FAKE_PING_DIR\"\n"
     "echo \"$*\" >> \"$d/calls.log\"\n"
     "if [ \"$1\" = \"-c\" ] && [ \"$2\" = \"1\" ]; then\n"
-    "  [ -f \"$d/probe_sleep\" ] && sleep \"$(cat \"$d/probe_sleep\")\"\n"
+    "  if [ -f \"$d/probe_hold\" ]; then\n"
+    "    n=0\n"
+    "    while [ ! -f \"$d/release\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+    "  fi\n"
     "  exit 0\n"
     "fi\n"
     "[ -f \"$d/part1\" ] && cat \"$d/part1\"\n"
@@ -99,7 +102,7 @@ void TestDecodePingIPWidget::cleanupTestCase()
 
 void TestDecodePingIPWidget::init()
 {
-    for (const char *name : {"calls.log", "part1", "part2", "probe_sleep", "gap", "hold", "release"})
+    for (const char *name : {"calls.log", "part1", "part2", "probe_hold", "gap", "hold", "release"})
         QFile::remove(m_dir.filePath(QString::fromLatin1(name)));
 }
 
@@ -228,7 +231,8 @@ void TestDecodePingIPWidget::verdictFromOutput()
 
 void TestDecodePingIPWidget::secondPressWhileProbing()
 {
-    writeFile(QStringLiteral("probe_sleep"), "1");
+    // The probe is held until the test releases it.
+    writeFile(QStringLiteral("probe_hold"), "");
     writeFile(QStringLiteral("part1"), "4 packets transmitted, 4 received, 0% packet loss\n");
 
     DecodePingIPWidget page;
@@ -238,14 +242,24 @@ void TestDecodePingIPWidget::secondPressWhileProbing()
     auto *test = page.findChild<QToolButton *>(QStringLiteral("toolButton"));
     test->click();
     QVERIFY(!test->isEnabled());
-    QTest::qWait(100);
-    test->click(); // still probing: ignored
+    // The shown ping ends first; the test goes on while the probe runs.
+    QTRY_VERIFY_WITH_TIMEOUT(runs.size() == 1
+                                 && page.pingThread()->pProcess->state() == QProcess::NotRunning,
+                             10000);
+    QTRY_COMPARE(boxes.texts(), QStringList{kOk});
+    QVERIFY(page.pingThread()->isRunning());
     QVERIFY(!test->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(runs.size() == 1 && idle(page), 10000);
+    test->click(); // still probing: ignored
+    page.OnPingClicked(); // as keypad Enter does: ignored too
+    QTest::qWait(100);
+    QCOMPARE(runs.size(), 1);
+
+    writeFile(QStringLiteral("release"), "");
+    QTRY_VERIFY_WITH_TIMEOUT(idle(page), 10000);
+    QTRY_VERIFY(test->isEnabled());
     QTest::qWait(200);
     QCOMPARE(calls().size(), 2);
     QCOMPARE(boxes.texts(), QStringList{kOk});
-    QVERIFY(test->isEnabled());
 
     // Once the test has ended, a press starts the next one.
     test->click();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QThread>
 #include <QToolButton>
 #include <QtTest>
@@ -109,6 +110,8 @@ private slots:
         // Start where a coarse 3000 ms timer would be moved to the half second
         // before its deadline (150 ms early): the gate's wait must not end
         // before its 3000 ms.
+        registerRequestOperatorMetaType();
+        QSignalSpy answers(LuRegisterLoginManager::instance(), &LuRegisterLoginManager::errorCode);
         waitForMonotonicFraction(690);
         QElapsedTimer clock;
         clock.start();
@@ -126,7 +129,9 @@ private slots:
 
         // The late answer of the silent login changes nothing of the saved login.
         QVERIFY(m_account->waitForRequests("/user/userLogin", 1, 1000));
-        QTest::qWait(2600);
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 15000);
+        QCOMPARE(answers.first().at(0).value<RequestOperator>(), RequestOperator::Login);
+        QCOMPARE(answers.first().at(1).toInt(), 10);
         QString account, password;
         QVERIFY(state->loadLoginAccount(account, password));
         QCOMPARE(account, QStringLiteral("13900000000"));
