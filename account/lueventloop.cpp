@@ -8,6 +8,7 @@ LuEventLoop::LuEventLoop(QObject *parent)
     , m_resultCode(-1)
 {
     registerRequestOperatorMetaType();
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait up to 5% early
     connect(m_timer, &QTimer::timeout, this, &LuEventLoop::TimeOut);
 }
 

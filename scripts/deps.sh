@@ -7,7 +7,7 @@ qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttools5-dev-tools qttools5-dev
 libqscintilla2-qt5-dev qtwebengine5-dev libvips-dev
 libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
 libswscale-dev libswresample-dev libpostproc-dev
-xvfb xauth fonts-wqy-microhei iputils-ping"
+xvfb xauth fonts-wqy-microhei iputils-ping qttranslations5-l10n"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -11,8 +11,16 @@
 // ---------------------------------------------------------------------------
 // myThread
 
+namespace {
+
+// The most of one run's output kept for the verdict; the statistics are at
+// its end.
+constexpr int kMaxKeptOutput = 64 * 1024;
+
+} // namespace
+
 myThread::myThread(const QString &ip, QObject *parent)
-    : QThread(parent), strIp(ip)
+    : QThread(parent), strIp(ip), m_transcript(QString())
 {
     pProcess = new QProcess(this);
     connect(this, &QThread::started, this, &myThread::StartThread);
@@ -39,6 +47,7 @@ void myThread::StartThread()
     if (pProcess->state() != QProcess::NotRunning)
         return;
     m_output.clear();
+    m_transcript = PingOutput::Transcript(tr("请求超时 (icmp_seq=%1)。"));
     m_runIp = strIp;
     pProcess->start(PingOutput::program(), PingOutput::runArguments(strIp), QIODevice::ReadWrite);
 }
@@ -56,13 +65,20 @@ void myThread::takeOutput()
     if (chunk.isEmpty())
         return;
     m_output += chunk;
-    emit SendText(chunk);
+    if (m_output.size() > kMaxKeptOutput)
+        m_output.remove(0, m_output.size() - kMaxKeptOutput);
+    const QByteArray shown = m_transcript.add(chunk);
+    if (!shown.isEmpty())
+        emit SendText(shown);
 }
 
 void myThread::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     Q_UNUSED(exitCode)
     takeOutput();
+    const QByteArray rest = m_transcript.finish();
+    if (!rest.isEmpty())
+        emit SendText(rest);
     const QByteArray output = m_output;
     m_output.clear();
     // A ping ended by "停止" (killed) gives no verdict.
@@ -103,6 +119,11 @@ DecodePingIPWidget::DecodePingIPWidget(QWidget *parent)
     connect(pPingThread, &myThread::commandSuccess, this, &DecodePingIPWidget::OnCommandisSucceed);
     connect(pPingThread, &myThread::commandFailed, this, &DecodePingIPWidget::OnCommandisFailed);
 
+    // "测试" is off while a test runs; the process state changes before its
+    // verdict box is shown.
+    connect(pPingThread, &QThread::finished, this, &DecodePingIPWidget::updateTestButton);
+    connect(pPingThread->pProcess, &QProcess::stateChanged, this, &DecodePingIPWidget::updateTestButton);
+
     ui->lineEdit_IP->installEventFilter(this);
 }
 
@@ -123,16 +144,29 @@ bool DecodePingIPWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool DecodePingIPWidget::isTesting() const
+{
+    return pPingThread->isRunning() || pPingThread->pProcess->state() != QProcess::NotRunning;
+}
+
+void DecodePingIPWidget::updateTestButton()
+{
+    ui->toolButton->setEnabled(!isTesting());
+}
+
 void DecodePingIPWidget::OnPingClicked()
 {
     const QString address = ui->lineEdit_IP->text();
-    if (pPingThread->isRunning())
+    // Keypad Enter reaches here while "测试" is off.
+    if (isTesting())
         return;
-    // An incomplete address (some octet empty) tests nothing.
-    if (address.isEmpty())
+    if (address.isEmpty()) {
+        QMessageBox::information(this, tr("提示"), tr("请输入完整的IP地址"), QMessageBox::Ok);
         return;
+    }
     pPingThread->strIp = address;
     pPingThread->start(QThread::InheritPriority);
+    updateTestButton();
 }
 
 void DecodePingIPWidget::OnClearClicked()

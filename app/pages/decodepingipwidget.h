@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include "app/pages/pingoutput.h"
+
 namespace Ui {
 class DecodePingIPWidget;
 }
@@ -41,8 +43,9 @@ private slots:
 private:
     void takeOutput();
 
-    QByteArray m_output; // everything the running ping has written so far
+    QByteArray m_output; // what the running ping has written (its last 64 KB)
     QString m_runIp;     // the address the running ping tests
+    PingOutput::Transcript m_transcript; // the lines shown of the running ping
 };
 
 // The network test page: an address field, the ping output and three
@@ -55,6 +58,8 @@ public:
     ~DecodePingIPWidget() override;
 
     myThread *pingThread() const { return pPingThread; }
+    // A test runs: its probe or the shown ping has not ended yet.
+    bool isTesting() const;
 
 public slots:
     void OnPingClicked();
@@ -68,6 +73,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void updateTestButton();
+
     Ui::DecodePingIPWidget *ui;
     myThread *pPingThread = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QtDebug>
@@ -31,6 +32,24 @@ QString joinedStyleSheet()
     return sheet;
 }
 
+bool installQtTranslation(QTranslator &translator)
+{
+    // Qt's own texts (standard buttons, file dialogs) are English in Qt
+    // itself; in the Chinese interface they come from Qt's translations.
+    if (DecodeOperator::instance()->language() == 1)
+        return false;
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    // "qt_zh_CN" gathers every Qt module's catalogue; "qtbase_zh_CN" alone
+    // holds the widgets' texts when a module's file is missing.
+    for (const char *name : {"qt_zh_CN", "qtbase_zh_CN"}) {
+        if (translator.load(QLatin1String(name), folder)) {
+            QCoreApplication::installTranslator(&translator);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool installTranslation(QTranslator &translator)
 {
     if (DecodeOperator::instance()->language() != 1)
@@ -39,6 +58,12 @@ bool installTranslation(QTranslator &translator)
         return false;
     QCoreApplication::installTranslator(&translator);
     return true;
+}
+
+void setUpTranslations(QTranslator &own, QTranslator &qt)
+{
+    installTranslation(own);
+    installQtTranslation(qt);
 }
 
 bool startPendingUpdate()
@@ -68,8 +93,9 @@ int runStartup()
     lumaretInitResources();
 
     QTranslator translator;
+    QTranslator qtTranslator;
     DecodeOperator::instance();
-    installTranslation(translator);
+    setUpTranslations(translator, qtTranslator);
 
     qApp->setStyleSheet(joinedStyleSheet());
 

@@ -24,6 +24,15 @@ QString joinedStyleSheet();
 // for it; returns true when it was installed.
 bool installTranslation(QTranslator &translator);
 
+// Loads and installs Qt's own Chinese translation (standard buttons, file
+// dialogs) unless the language setting asks for English; returns true when it
+// was installed. Needs Qt's translation files (Debian qttranslations5-l10n).
+bool installQtTranslation(QTranslator &translator);
+
+// Start-up's translation set-up: both of the above on the two translators,
+// which must live as long as the application.
+void setUpTranslations(QTranslator &own, QTranslator &qt);
+
 // Starts the updater when the server announces a newer version or a
 // downloaded update waits. Returns true when a start was requested.
 bool startPendingUpdate();

@@ -47,6 +47,7 @@ LuIpPartLineEdit::LuIpPartLineEdit(QWidget *parent, int mode)
 
 void LuIpPartLineEdit::focusInEvent(QFocusEvent *event)
 {
+    m_enteredByAdvance = false;
     selectAll();
     QLineEdit::focusInEvent(event);
 }
@@ -54,8 +55,12 @@ void LuIpPartLineEdit::focusInEvent(QFocusEvent *event)
 void LuIpPartLineEdit::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    const bool afterAdvance = m_enteredByAdvance;
+    m_enteredByAdvance = false;
     if (key == Qt::Key_Period) {
-        if (pNextEdit) {
+        // "127.0.0.1" typed with its dots: the dot after "127" belongs to the
+        // move that the full octet already made.
+        if (pNextEdit && !afterAdvance) {
             pNextEdit->setFocus(Qt::OtherFocusReason);
             pNextEdit->selectAll();
         }
@@ -83,6 +88,7 @@ void LuIpPartLineEdit::text_edited(QString text)
         if (acceptable && full && pNextEdit) {
             pNextEdit->setFocus(Qt::OtherFocusReason);
             pNextEdit->selectAll();
+            pNextEdit->m_enteredByAdvance = true;
         }
     } else if (nMode == 1) {
         if (isHexText(text) && text.length() == 1) {

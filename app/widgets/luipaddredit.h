@@ -30,6 +30,11 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+
+private:
+    // Entered by the automatic move of a full octet and nothing typed since:
+    // a dot now is the one the user meant for that move, not a further one.
+    bool m_enteredByAdvance = false;
 };
 
 // A composite editor for an IPv4 address (mode 0, four octets) or a MAC

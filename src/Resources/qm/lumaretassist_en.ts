@@ -239,6 +239,10 @@
         <source>网络测试失败!</source>
         <translation>Network test failed!</translation>
     </message>
+    <message>
+        <source>请输入完整的IP地址</source>
+        <translation>Please enter a complete IP address</translation>
+    </message>
 </context>
 <context>
     <name>DecodeProgressDialog</name>
@@ -715,6 +719,10 @@
     <message>
         <source>无法访问目标主机</source>
         <translation>Destination host unreachable</translation>
+    </message>
+    <message>
+        <source>请求超时 (icmp_seq=%1)。</source>
+        <translation>Request timed out (icmp_seq=%1).</translation>
     </message>
 </context>
 </TS>

@@ -22,18 +22,33 @@ const char kFakePing[] =
     "d=\"$FAKE_PING_DIR\"\n"
     "echo \"$*\" >> \"$d/calls.log\"\n"
     "if [ \"$1\" = \"-c\" ] && [ \"$2\" = \"1\" ]; then\n"
-    "  [ -f \"$d/probe_sleep\" ] && sleep \"$(cat \"$d/probe_sleep\")\"\n"
+    "  if [ -f \"$d/probe_hold\" ]; then\n"
+    "    n=0\n"
+    "    while [ ! -f \"$d/release\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+    "  fi\n"
     "  exit 0\n"
     "fi\n"
     "[ -f \"$d/part1\" ] && cat \"$d/part1\"\n"
     "if [ -f \"$d/part2\" ]; then\n"
-    "  sleep \"$(cat \"$d/gap\" 2>/dev/null || echo 0.4)\"\n"
+    "  if [ -f \"$d/hold\" ]; then\n"
+    "    n=0\n"
+    "    while [ ! -f \"$d/release\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+    "  else\n"
+    "    sleep \"$(cat \"$d/gap\" 2>/dev/null || echo 0.4)\"\n"
+    "  fi\n"
     "  cat \"$d/part2\"\n"
     "fi\n"
     "exit 0\n";
 
 const QString kOk = QStringLiteral("网络测试成功!");
 const QString kFailed = QStringLiteral("网络测试失败!");
+const QString kIncomplete = QStringLiteral("请输入完整的IP地址");
+const QString kRunArgs = QStringLiteral("-O -W 4 -c 4 127.0.0.1");
+
+QString timeoutLine(int sequence)
+{
+    return QStringLiteral("请求超时 (icmp_seq=%1)。").arg(sequence);
+}
 
 } // namespace
 
@@ -49,7 +64,9 @@ private slots:
     void verdictFromOutput();
     void secondPressWhileProbing();
     void keypadEnterStartsReturnDoesNot();
+    void incompleteAddressRunsNothing_data();
     void incompleteAddressRunsNothing();
+    void unansweredRequestsShowAsTheyHappen();
     void stopEndsRunWithoutVerdict();
     void clearEmptiesOutput();
     void realPingToLoopback();
@@ -85,7 +102,7 @@ void TestDecodePingIPWidget::cleanupTestCase()
 
 void TestDecodePingIPWidget::init()
 {
-    for (const char *name : {"calls.log", "part1", "part2", "probe_sleep", "gap"})
+    for (const char *name : {"calls.log", "part1", "part2", "probe_hold", "gap", "hold", "release"})
         QFile::remove(m_dir.filePath(QString::fromLatin1(name)));
 }
 
@@ -197,8 +214,8 @@ void TestDecodePingIPWidget::verdictFromOutput()
     }
 
     // Both commands ran from the search path, as argument lists.
-    QCOMPARE(calls(), QStringList({QStringLiteral("-c 1 -t 2 -W 2 127.0.0.1"),
-                                   QStringLiteral("-c 4 127.0.0.1")}));
+    // (calls() is sorted.)
+    QCOMPARE(calls(), QStringList({kRunArgs, QStringLiteral("-c 1 -t 2 -W 2 127.0.0.1")}));
 
     // Everything the ping wrote is shown, as plain text.
     const QString shown = page.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
@@ -214,7 +231,8 @@ void TestDecodePingIPWidget::verdictFromOutput()
 
 void TestDecodePingIPWidget::secondPressWhileProbing()
 {
-    writeFile(QStringLiteral("probe_sleep"), "1");
+    // The probe is held until the test releases it.
+    writeFile(QStringLiteral("probe_hold"), "");
     writeFile(QStringLiteral("part1"), "4 packets transmitted, 4 received, 0% packet loss\n");
 
     DecodePingIPWidget page;
@@ -223,9 +241,22 @@ void TestDecodePingIPWidget::secondPressWhileProbing()
     QSignalSpy runs(page.pingThread()->pProcess, &QProcess::started);
     auto *test = page.findChild<QToolButton *>(QStringLiteral("toolButton"));
     test->click();
-    QTest::qWait(100);
+    QVERIFY(!test->isEnabled());
+    // The shown ping ends first; the test goes on while the probe runs.
+    QTRY_VERIFY_WITH_TIMEOUT(runs.size() == 1
+                                 && page.pingThread()->pProcess->state() == QProcess::NotRunning,
+                             10000);
+    QTRY_COMPARE(boxes.texts(), QStringList{kOk});
+    QVERIFY(page.pingThread()->isRunning());
+    QVERIFY(!test->isEnabled());
     test->click(); // still probing: ignored
-    QTRY_VERIFY_WITH_TIMEOUT(runs.size() == 1 && idle(page), 10000);
+    page.OnPingClicked(); // as keypad Enter does: ignored too
+    QTest::qWait(100);
+    QCOMPARE(runs.size(), 1);
+
+    writeFile(QStringLiteral("release"), "");
+    QTRY_VERIFY_WITH_TIMEOUT(idle(page), 10000);
+    QTRY_VERIFY(test->isEnabled());
     QTest::qWait(200);
     QCOMPARE(calls().size(), 2);
     QCOMPARE(boxes.texts(), QStringList{kOk});
@@ -261,18 +292,87 @@ void TestDecodePingIPWidget::keypadEnterStartsReturnDoesNot()
     QCOMPARE(edit->text(), QStringLiteral("127.0.0.1"));
 }
 
+void TestDecodePingIPWidget::incompleteAddressRunsNothing_data()
+{
+    QTest::addColumn<QStringList>("octets");
+    QTest::newRow("third octet empty") << QStringList({"127", "0", "", "1"});
+    QTest::newRow("nothing typed") << QStringList({"", "", "", ""});
+}
+
 void TestDecodePingIPWidget::incompleteAddressRunsNothing()
 {
+    QFETCH(QStringList, octets);
     DecodePingIPWidget page;
     auto *edit = page.findChild<LuIpAddrEdit *>(QStringLiteral("lineEdit_IP"));
-    edit->parts().at(0)->setText(QStringLiteral("127"));
-    edit->parts().at(1)->setText(QStringLiteral("0"));
-    edit->parts().at(3)->setText(QStringLiteral("1"));
+    for (int i = 0; i < 4; ++i)
+        edit->parts().at(i)->setText(octets.at(i));
     QVERIFY(edit->text().isEmpty());
-    page.findChild<QToolButton *>(QStringLiteral("toolButton"))->click();
+    BoxRecorder boxes;
+    auto *test = page.findChild<QToolButton *>(QStringLiteral("toolButton"));
+    test->click();
+    // The operator is told, and nothing runs.
+    QTRY_COMPARE(boxes.texts(), QStringList{kIncomplete});
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("提示"));
+    QVERIFY(boxes.boxes.first().hasParent);
     QTest::qWait(300);
     QVERIFY(calls().isEmpty());
     QVERIFY(!page.pingThread()->isRunning());
+    QVERIFY(test->isEnabled());
+}
+
+void TestDecodePingIPWidget::unansweredRequestsShowAsTheyHappen()
+{
+    // iputils ping -O for a host that does not answer (captured in a network
+    // namespace routing the address into the loopback device). The fake
+    // holds the rest of its output until the test releases it.
+    writeFile(QStringLiteral("part1"), "PING 10.99.99.9 (10.99.99.9) 56(84) bytes of data.\n"
+                                       "no answer yet for icmp_seq=1\n");
+    writeFile(QStringLiteral("part2"), "no answer yet for icmp_seq=2\n"
+                                       "no answer yet for icmp_seq=3\n"
+                                       "\n"
+                                       "--- 10.99.99.9 ping statistics ---\n"
+                                       "4 packets transmitted, 0 received, 100% packet loss, time 3078ms\n"
+                                       "\n");
+    writeFile(QStringLiteral("hold"), "");
+
+    DecodePingIPWidget page;
+    page.show();
+    setAddress(page, QStringLiteral("127.0.0.1"));
+    BoxRecorder boxes;
+    QSignalSpy runs(page.pingThread()->pProcess, &QProcess::started);
+    auto *test = page.findChild<QToolButton *>(QStringLiteral("toolButton"));
+    auto *browser = page.findChild<QTextBrowser *>(QStringLiteral("textBrowser"));
+    test->click();
+    QVERIFY(!test->isEnabled());
+
+    // The first lost request is shown while the ping still runs.
+    QTRY_VERIFY_WITH_TIMEOUT(browser->toPlainText().contains(timeoutLine(1)), 10000);
+    QVERIFY(page.pingThread()->pProcess->state() != QProcess::NotRunning);
+    QVERIFY(!browser->toPlainText().contains(QStringLiteral("no answer yet")));
+    QVERIFY(!test->isEnabled());
+    QCOMPARE(boxes.count(), 0);
+
+    // A press of keypad Enter meanwhile starts nothing.
+    QTest::keyClick(page.findChild<LuIpAddrEdit *>(QStringLiteral("lineEdit_IP"))->parts().last(),
+                    Qt::Key_Enter, Qt::KeypadModifier);
+
+    writeFile(QStringLiteral("release"), "");
+    QTRY_VERIFY_WITH_TIMEOUT(runs.size() == 1 && idle(page), 10000);
+    QTRY_COMPARE(boxes.texts(), QStringList{kFailed});
+    QVERIFY(test->isEnabled());
+    QCOMPARE(calls().size(), 2);
+
+    // Every request has its line, in order, the last one (which ping never
+    // reports) before the statistics.
+    const QString shown = browser->toPlainText();
+    int at = 0;
+    for (int sequence = 1; sequence <= 4; ++sequence) {
+        const int found = shown.indexOf(timeoutLine(sequence), at);
+        QVERIFY2(found >= at, qPrintable(shown));
+        at = found;
+    }
+    QVERIFY2(shown.indexOf(QStringLiteral("ping statistics")) > at, qPrintable(shown));
+    QCOMPARE(shown.count(QStringLiteral("请求超时")), 4);
 }
 
 void TestDecodePingIPWidget::stopEndsRunWithoutVerdict()

@@ -21,6 +21,8 @@ private slots:
     void ipTyping();
     void ipNavigationKeys_data();
     void ipNavigationKeys();
+    void ipTypedAddress_data();
+    void ipTypedAddress();
     void macSetText_data();
     void macSetText();
     void macOverwriteTyping();
@@ -222,6 +224,64 @@ void TestLuIpAddrEdit::ipNavigationKeys()
         QCOMPARE(start->text(), QString::number(11 * (startPart + 1)));
     }
     QCOMPARE(edit.text().count(QLatin1Char('.')), 3);
+}
+
+void TestLuIpAddrEdit::ipTypedAddress_data()
+{
+    QTest::addColumn<QString>("initial"); // set before typing; empty: none
+    QTest::addColumn<QString>("typed");   // "\b" is Backspace
+    QTest::addColumn<QString>("parts");   // the four part texts joined by "."
+
+    // With the dots, as people type addresses: a dot right after a full
+    // octet's automatic move is that move.
+    QTest::newRow("127.0.0.1") << QString() << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("192.168.1.1") << QString() << "192.168.1.1" << "192.168.1.1";
+    QTest::newRow("10.0.0.255") << QString() << "10.0.0.255" << "10.0.0.255";
+    QTest::newRow("1.2.3.4") << QString() << "1.2.3.4" << "1.2.3.4";
+    QTest::newRow("255.255.255.255") << QString() << "255.255.255.255" << "255.255.255.255";
+    QTest::newRow("30.40.50.60") << QString() << "30.40.50.60" << "30.40.50.60";
+    // Without the dots, the full octets move on by themselves.
+    QTest::newRow("no dots, three digits") << QString() << "192168100200" << "192.168.100.200";
+    QTest::newRow("no dots, two digits above 25") << QString() << "30405060" << "30.40.50.60";
+    QTest::newRow("no dots, 255") << QString() << "255255255255" << "255.255.255.255";
+    // Only one dot belongs to the move: a second one moves on again.
+    QTest::newRow("two dots after a full octet") << QString() << "127..0.0.1" << "127..0.01";
+    QTest::newRow("dots after short octets") << QString() << "1..2.3" << "1..2.3";
+    // Backspace.
+    QTest::newRow("backspace inside an octet") << QString() << "12\b3.4.5.6" << "13.4.5.6";
+    QTest::newRow("backspace back over a move") << QString() << "127\b\b9.0.0.1" << "9.0.0.1";
+    QTest::newRow("dot after backspace moves again") << QString() << "127\b.0.0.1" << "127.0.0.1";
+    QTest::newRow("backspace empties the last octet") << QString() << "1.2.3.44\b\b5" << "1.2.3.5";
+    // Typing over an address that is there.
+    QTest::newRow("over an address") << "10.20.30.40" << "192.168.1.1" << "192.168.1.1";
+}
+
+void TestLuIpAddrEdit::ipTypedAddress()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(QString, parts);
+
+    QWidget window;
+    LuIpAddrEdit edit(&window, 0);
+    if (!initial.isEmpty())
+        edit.setText(initial);
+    QVERIFY(showAndActivate(window));
+    edit.parts()[0]->setFocus(Qt::TabFocusReason);
+    for (const QChar c : typed) {
+        // Each key goes where the focus is, as from the keyboard.
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(edit.parts().contains(qobject_cast<LuIpPartLineEdit *>(target)));
+        if (c == QLatin1Char('\b'))
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
+    QStringList texts;
+    for (const LuIpPartLineEdit *part : edit.parts())
+        texts << part->text();
+    QCOMPARE(texts.join(QLatin1Char('.')), parts);
+    QCOMPARE(edit.text(), parts.split(QLatin1Char('.')).contains(QString()) ? QString() : parts);
 }
 
 void TestLuIpAddrEdit::macSetText_data()

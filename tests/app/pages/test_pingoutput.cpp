@@ -3,6 +3,7 @@
 
 #include "app/pages/pingoutput.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 using PingOutput::Verdict;
@@ -54,6 +55,11 @@ private slots:
     void verdict_data();
     void verdict();
     void commandLines();
+    void lineKinds_data();
+    void lineKinds();
+    void transcript_data();
+    void transcript();
+    void transcriptBoundsAnEndlessLine();
 };
 
 void TestPingOutput::lossPercent_data()
@@ -164,8 +170,131 @@ void TestPingOutput::commandLines()
 #else
     QCOMPARE(probe, QStringList({"-c", "1", "-t", "2", "-W", "2", address}));
     // A count is a must: Linux ping runs forever without one.
-    QCOMPARE(run, QStringList({"-c", "4", address}));
+    // -O: a request left unanswered is reported when the next one goes out.
+    QCOMPARE(run, QStringList({"-O", "-W", "4", "-c", "4", address}));
 #endif
+}
+
+// Lines of iputils ping: the unanswered report, the sequence of a reply or
+// error, the statistics.
+void TestPingOutput::lineKinds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<int>("transmitted");
+    QTest::addColumn<bool>("header");
+
+    QTest::newRow("no answer") << "no answer yet for icmp_seq=3" << 3 << -1 << -1 << false;
+    QTest::newRow("no answer, timestamped (-D)")
+        << "[1765576712.123456] no answer yet for icmp_seq=12" << 12 << -1 << -1 << false;
+    QTest::newRow("no answer, more after it") << "no answer yet for icmp_seq=3 x" << -1 << 3 << -1 << false;
+    QTest::newRow("reply") << "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.040 ms" << -1 << 2 << -1 << false;
+    QTest::newRow("unreachable")
+        << "From 192.168.1.5 icmp_seq=4 Destination Host Unreachable" << -1 << 4 << -1 << false;
+    QTest::newRow("statistics header") << "--- 10.99.99.9 ping statistics ---" << -1 << -1 << -1 << true;
+    QTest::newRow("statistics")
+        << "4 packets transmitted, 0 received, 100% packet loss, time 3078ms" << -1 << -1 << 4 << false;
+    QTest::newRow("windows timeout") << "Request timed out." << -1 << -1 << -1 << false;
+    QTest::newRow("sequence too long") << "no answer yet for icmp_seq=12345678901" << -1 << -1 << -1 << false;
+    QTest::newRow("empty") << "" << -1 << -1 << -1 << false;
+}
+
+void TestPingOutput::lineKinds()
+{
+    QFETCH(QString, line);
+    QFETCH(int, unanswered);
+    QFETCH(int, answered);
+    QFETCH(int, transmitted);
+    QFETCH(bool, header);
+    QCOMPARE(PingOutput::unansweredSequence(line), unanswered);
+    QCOMPARE(PingOutput::answeredSequence(line), answered);
+    QCOMPARE(PingOutput::transmittedCount(line), transmitted);
+    QCOMPARE(PingOutput::isStatisticsHeader(line), header);
+}
+
+void TestPingOutput::transcript_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("shown"); // what each add, then finish, gives
+
+    // Captured from iputils ping -O -W 4 -c 4 for an address that does not
+    // answer (routed into the loopback device of a network namespace).
+    const QByteArray head = "PING 10.99.99.9 (10.99.99.9) 56(84) bytes of data.\n";
+    const QByteArray stats = "\n--- 10.99.99.9 ping statistics ---\n"
+                             "4 packets transmitted, 0 received, 100% packet loss, time 3078ms\n\n";
+    QTest::newRow("no answer, as it happens")
+        << QList<QByteArray>{head, "no answer yet for icmp_seq=1\n", "no answer yet for icmp_seq=2\n",
+                             "no answer yet for icmp_seq=3\n", stats}
+        << QList<QByteArray>{head, "T1\n", "T2\n", "T3\n",
+                             "T4\n\n--- 10.99.99.9 ping statistics ---\n"
+                             "4 packets transmitted, 0 received, 100% packet loss, time 3078ms\n",
+                             "\n"};
+    QTest::newRow("line split between reads")
+        << QList<QByteArray>{head + "no answer yet for icm", "p_seq=1\nno answer", " yet for icmp_seq=2\n"}
+        << QList<QByteArray>{head, "T1\n", "T2\n", QByteArray()};
+    QTest::newRow("last request lost after answers")
+        << QList<QByteArray>{"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.04 ms\n"
+                             "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.04 ms\n"
+                             "no answer yet for icmp_seq=3\n",
+                             "\n--- 127.0.0.1 ping statistics ---\n4 packets transmitted, 2 received, 50% packet loss\n"}
+        << QList<QByteArray>{"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.04 ms\n"
+                             "64 bytes from 127.0.0.1: icmp_seq=2 ttl=64 time=0.04 ms\n"
+                             "T3\n",
+                             "T4\n\n--- 127.0.0.1 ping statistics ---\n4 packets transmitted, 2 received, 50% packet loss\n",
+                             QByteArray()};
+    QTest::newRow("all answered: unchanged")
+        << QList<QByteArray>{"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.04 ms\n",
+                             "\n--- 127.0.0.1 ping statistics ---\n1 packets transmitted, 1 received, 0% packet loss\n"}
+        << QList<QByteArray>{"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.04 ms\n",
+                             "\n--- 127.0.0.1 ping statistics ---\n1 packets transmitted, 1 received, 0% packet loss\n",
+                             QByteArray()};
+    QTest::newRow("unreachable counts as answered")
+        << QList<QByteArray>{"From 10.0.0.1 icmp_seq=1 Destination Host Unreachable\n"
+                             "--- 10.0.0.9 ping statistics ---\n1 packets transmitted, 0 received, +1 errors, 100% packet loss\n"}
+        << QList<QByteArray>{"From 10.0.0.1 icmp_seq=1 Destination Host Unreachable\n"
+                             "--- 10.0.0.9 ping statistics ---\n1 packets transmitted, 0 received, +1 errors, 100% packet loss\n",
+                             QByteArray()};
+    // Windows output passes unchanged, also a Chinese one cut inside a
+    // character; its unfinished last line comes at the end.
+    const QByteArray windows = QString::fromUtf8("\r\n正在 Ping 10.0.0.9 具有 32 字节的数据:\r\n请求超时。\r\n"
+                                                 "10.0.0.9 的 Ping 统计信息:\r\n    数据包: 已发送 = 1").toUtf8();
+    const int cut = windows.indexOf(QString::fromUtf8("超").toUtf8()) + 1;
+    QTest::newRow("windows, cut inside a character")
+        << QList<QByteArray>{windows.left(cut), windows.mid(cut)}
+        << QList<QByteArray>{QString::fromUtf8("\r\n正在 Ping 10.0.0.9 具有 32 字节的数据:\r\n").toUtf8(),
+                             QString::fromUtf8("请求超时。\r\n10.0.0.9 的 Ping 统计信息:\r\n").toUtf8(),
+                             QString::fromUtf8("    数据包: 已发送 = 1").toUtf8()};
+    QTest::newRow("header at the end, no count")
+        << QList<QByteArray>{"no answer yet for icmp_seq=1\n--- 10.0.0.9 ping statistics ---\n"}
+        << QList<QByteArray>{"T1\n", "--- 10.0.0.9 ping statistics ---\n"};
+}
+
+void TestPingOutput::transcript()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, shown);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    PingOutput::Transcript transcript(QStringLiteral("T%1"));
+    QList<QByteArray> given;
+    for (const QByteArray &chunk : chunks)
+        given << transcript.add(chunk);
+    given << transcript.finish();
+    QCOMPARE(given, shown);
+}
+
+void TestPingOutput::transcriptBoundsAnEndlessLine()
+{
+    // Output that never ends a line is passed on in pieces, not kept whole.
+    PingOutput::Transcript transcript(QStringLiteral("T%1"));
+    const QByteArray piece(1000, 'x');
+    int given = 0;
+    for (int i = 0; i < 100; ++i)
+        given += transcript.add(piece).size();
+    QVERIFY(given >= 100 * 1000 - 5000);
+    given += transcript.finish().size();
+    QCOMPARE(given, 100 * 1000);
 }
 
 QTEST_GUILESS_MAIN(TestPingOutput)

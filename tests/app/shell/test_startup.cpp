@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,6 +29,23 @@ private:
     static QByteArray loginReply(int code)
     {
         return QStringLiteral("{\"errorcode\":\"%1\",\"userName\":\"abc\",\"company\":\"ACME\"}").arg(code).toUtf8();
+    }
+
+    // Waits until the monotonic clock, which Qt's timers use, is at the given
+    // millisecond within its second.
+    static void waitForMonotonicFraction(int wanted)
+    {
+        for (;;) {
+            QElapsedTimer now;
+            now.start();
+            const qint64 at = now.msecsSinceReference() % 1000;
+            if (at >= wanted && at < wanted + 20)
+                return;
+            // Sleep to just before the wanted millisecond, then look again.
+            const qint64 ahead = (wanted - 5 - at + 1000) % 1000;
+            if (ahead > 0 && ahead < 995)
+                QThread::msleep(static_cast<unsigned long>(ahead));
+        }
     }
 
     static bool anyMainWindow()
@@ -88,6 +107,12 @@ private slots:
         state->setLoginState(true);
         m_account->setRoute("POST", "/user/userLogin", 200, loginReply(10), 5000);
 
+        // Start where a coarse 3000 ms timer would be moved to the half second
+        // before its deadline (150 ms early): the gate's wait must not end
+        // before its 3000 ms.
+        registerRequestOperatorMetaType();
+        QSignalSpy answers(LuRegisterLoginManager::instance(), &LuRegisterLoginManager::errorCode);
+        waitForMonotonicFraction(690);
         QElapsedTimer clock;
         clock.start();
         qint64 shownAfter = -1;
@@ -98,11 +123,15 @@ private slots:
         QVERIFY(!state->loginGate());
         QVERIFY(closeDialog.answered());
         QCOMPARE(closeDialog.modalClass(), QStringLiteral("LuLoginDlg"));
-        QVERIFY2(shownAfter >= 2900 && shownAfter < 4500, qPrintable(QString::number(shownAfter)));
+        // A precise timer fires at its millisecond, never before; the upper
+        // bound leaves the loaded machine room.
+        QVERIFY2(shownAfter >= 2995 && shownAfter < 6000, qPrintable(QString::number(shownAfter)));
 
         // The late answer of the silent login changes nothing of the saved login.
         QVERIFY(m_account->waitForRequests("/user/userLogin", 1, 1000));
-        QTest::qWait(2600);
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 15000);
+        QCOMPARE(answers.first().at(0).value<RequestOperator>(), RequestOperator::Login);
+        QCOMPARE(answers.first().at(1).toInt(), 10);
         QString account, password;
         QVERIFY(state->loadLoginAccount(account, password));
         QCOMPARE(account, QStringLiteral("13900000000"));
