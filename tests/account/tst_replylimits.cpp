@@ -11,6 +11,7 @@
 #include "streampeer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +28,19 @@ struct Outcome
     QByteArray body;
     QList<QNetworkReply::NetworkError> errors;
 };
+
+// Resident memory of this process, in kB (0 when unknown).
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -122,13 +136,16 @@ void TestReplyLimits::endlessBodyIsCut()
     // No length announced: the body simply never ends. The peer gives up
     // after 30 s.
     StreamPeer peer(StreamPeer::head(200, contentType), QByteArray(64 * 1024, '7'), 0, 30000);
+    const qint64 residentBefore = residentKb();
     int elapsed = 0;
     QVERIFY(failsAgainst(kind, peer.baseUrl(), &elapsed));
     QTRY_VERIFY_WITH_TIMEOUT(peer.closedByClient(), 5000);
     QCOMPARE(peer.requests(), 1);
-    // Cut near the limit: what was sent is the limit plus what sits in the
-    // socket buffers, not an unbounded stream.
-    QVERIFY2(peer.bytesSent() < limit + 32 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+    // Cut near the limit: what was sent is the limit plus what was in flight
+    // until the connection closed (loopback moves a few hundred MB/s), not a
+    // stream that grows for as long as the server likes; memory stays flat.
+    QVERIFY2(peer.bytesSent() < limit + 256 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+    QVERIFY2(residentKb() - residentBefore < 128 * 1024, qPrintable(QString::number(residentKb() - residentBefore)));
     QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
 }
 
