@@ -5,6 +5,7 @@
 #include "account/advertisingthread.h"
 #include "account/dotpushbuttonlistwidget.h"
 #include "app/state/decodeoperator.h"
+#include "platform/crashdump.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -82,6 +83,8 @@ void AdvertisementWidget::setAdvertisement(QString strFilePath, QString strUrl)
 
 QImage AdvertisementWidget::decodePicture(const QString &path)
 {
+    // Runs on a pool thread: a fault there still gets its crash report.
+    installThreadCrashStack();
     if (path.isEmpty())
         return QImage();
     QImageReader reader(path);

@@ -9,6 +9,7 @@
 #include "account/replyguard.h"
 #include "app/state/decodeoperator.h"
 #include "streampeer.h"
+#include "testhttpserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,6 +57,8 @@ private slots:
     void tricklingServerMeetsTheDeadline_data();
     void tricklingServerMeetsTheDeadline();
     void requestDeadlineEndsATrickle();
+    void pictureNamesArePercentEncoded_data();
+    void pictureNamesArePercentEncoded();
 
 private:
     // Runs one request of the given kind against the peer; returns whether
@@ -214,6 +217,33 @@ void TestReplyLimits::requestDeadlineEndsATrickle()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
     QVERIFY(finished.first().first().toByteArray().isEmpty());
+}
+
+void TestReplyLimits::pictureNamesArePercentEncoded_data()
+{
+    QTest::addColumn<bool>("contact");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("plain") << false << "star.png" << "/ad/players/star.png";
+    QTest::newRow("space, hash, question mark") << false << "a b#c?.png" << "/ad/players/a%20b%23c%3F.png";
+    QTest::newRow("percent and slash") << true << "50%/../x.png" << "/ad/CustomerService/50%25%2F..%2Fx.png";
+    QTest::newRow("non-ASCII") << true << "客服.png" << "/ad/CustomerService/%E5%AE%A2%E6%9C%8D.png";
+}
+
+void TestReplyLimits::pictureNamesArePercentEncoded()
+{
+    QFETCH(bool, contact);
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    TestHttpServer server;
+    m_worker->setContentServerUrl(server.baseUrl().toString());
+    if (contact)
+        m_worker->requestServicePersonPicture(name);
+    else
+        m_worker->requestStarPicture(name);
+    QVERIFY(server.waitForRequests(target, 1, 5000));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().target, target);
 }
 
 QTEST_MAIN(TestReplyLimits)
