@@ -2,7 +2,6 @@
 
 #include <QHostAddress>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 
