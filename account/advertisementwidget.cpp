@@ -5,8 +5,14 @@
 #include "account/advertisingthread.h"
 #include "account/dotpushbuttonlistwidget.h"
 #include "app/state/decodeoperator.h"
+#include "platform/crashdump.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -60,7 +66,7 @@ void AdvertisementWidget::setAdvertisement(QString strFilePath, QString strUrl)
 {
     if (strFilePath != m_strFilePath) {
         m_strFilePath = strFilePath;
-        updateBackground();
+        loadPicture();
         const AdvertisingConfig config = advertisingThread()->advertisingConfig();
         if (m_nNum < config.positions.size()) {
             const AdvertisingPosition &position = config.positions.at(m_nNum);
@@ -75,11 +81,49 @@ void AdvertisementWidget::setAdvertisement(QString strFilePath, QString strUrl)
         m_strUrl = strUrl;
 }
 
+QImage AdvertisementWidget::decodePicture(const QString &path)
+{
+    // Runs on a pool thread: a fault there still gets its crash report.
+    installThreadCrashStack();
+    if (path.isEmpty())
+        return QImage();
+    QImageReader reader(path);
+    // A few hundred kilobytes of PNG can announce 16000 x 16000 pixels: the
+    // size in the header decides before anything is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return QImage();
+    QImage image = reader.read();
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
+        return QImage();
+    return image;
+}
+
+void AdvertisementWidget::loadPicture()
+{
+    m_picture = QImage();
+    updateBackground();
+    // Decoded on a pool thread; only the result for the path still current
+    // is taken.
+    const QString path = m_strFilePath;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    ++m_loading;
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path]() {
+        --m_loading;
+        if (path == m_strFilePath) {
+            m_picture = watcher->result();
+            updateBackground();
+        }
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(&AdvertisementWidget::decodePicture, path));
+}
+
 void AdvertisementWidget::updateBackground()
 {
-    QPixmap picture(m_strFilePath);
-    if (!picture.isNull())
-        picture = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap picture;
+    if (!m_picture.isNull())
+        picture = QPixmap::fromImage(m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QPalette pal;
     pal.setBrush(QPalette::Window, QBrush(picture));
     setPalette(pal);

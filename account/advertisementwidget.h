@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+template <typename T>
+class QFutureWatcher;
 
 class AdvertisingThread;
 
@@ -35,6 +39,15 @@ public:
     // web pages (http, https) are opened.
     static bool isOpenableLink(const QString &url);
 
+    // Largest picture decoded, per side: the header is read first, and a
+    // larger (or unreadable) picture is refused without decoding it.
+    static constexpr int kMaxPictureSide = 4096;
+    static QImage decodePicture(const QString &path);
+    // A picture is being decoded (off the GUI thread) for the current path.
+    bool isLoadingPicture() const { return m_loading > 0; }
+    // The decoded picture of the current path; null when refused or unreadable.
+    QImage picture() const { return m_picture; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -50,9 +63,12 @@ private slots:
 private:
     static AdvertisingThread *advertisingThread();
     void setDots(int count);
+    void loadPicture();
 
     Ui::AdvertisementWidget *ui;
     int m_nNum = 0;
     QString m_strFilePath;
     QString m_strUrl;
+    QImage m_picture;
+    int m_loading = 0;
 };

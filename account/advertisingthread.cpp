@@ -1,5 +1,10 @@
 #include "account/advertisingthread.h"
 
+#include "account/replyguard.h"
+#include "account/safexml.h"
+#include "platform/crashdump.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -7,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -140,6 +146,9 @@ bool AdvertisingThread::isSafePictureName(const QString &name)
         return false;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
         return false;
+    // The picture would overwrite the cached configuration.
+    if (name.compare(QLatin1String(kConfigFileName), Qt::CaseInsensitive) == 0)
+        return false;
     return true;
 }
 
@@ -175,7 +184,7 @@ bool AdvertisingThread::parseConfiguration(const QByteArray &xml, bool english, 
     if (hasVersion)
         *hasVersion = false;
     QDomDocument document;
-    if (!document.setContent(xml))
+    if (!SafeXml::parse(xml, document))
         return false;
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("Root"))
@@ -239,7 +248,7 @@ QString AdvertisingThread::readCachedVersion() const
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!SafeXml::parse(SafeXml::readLimited(file), document))
         return QString();
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("Root"))
@@ -257,7 +266,7 @@ bool AdvertisingThread::readCachedConfiguration()
     QFile file(configurationCachePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray xml = file.readAll();
+    const QByteArray xml = SafeXml::readLimited(file);
     AdvertisingConfig config = advertisingConfig();
     if (!parseConfiguration(xml, isEnglish(), config))
         return false;
@@ -271,29 +280,22 @@ void AdvertisingThread::loadConfiguration()
         setConfiguration(builtInConfiguration(isEnglish()));
 }
 
-QByteArray AdvertisingThread::httpGet(const QString &url, bool *ok) const
+QByteArray AdvertisingThread::httpGet(const QString &url, qint64 maxBytes, bool *ok) const
 {
     *ok = false;
     const int timeout = networkTimeout();
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(timeout);
+    ReplyGuard::prepare(request);
     QNetworkReply *reply = manager.get(request);
+    ReplyGuard::guard(reply, maxBytes, timeout);
 
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
-    guard.start(timeout + 500);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-
-    QByteArray body;
-    if (reply->error() == QNetworkReply::NoError) {
-        body = reply->readAll();
-        *ok = true;
     }
+    const QByteArray body = ReplyGuard::readBody(reply, maxBytes, ok);
     delete reply;
     return body;
 }
@@ -302,7 +304,8 @@ bool AdvertisingThread::fetchConfiguration()
 {
     const QString cached = readCachedVersion();
     bool ok = false;
-    const QByteArray body = httpGet(baseUrl() + QLatin1Char('/') + QLatin1String(kConfigFileName), &ok);
+    const QByteArray body =
+        httpGet(baseUrl() + QLatin1Char('/') + QLatin1String(kConfigFileName), SafeXml::kMaxBytes, &ok);
     if (!ok || body.isEmpty())
         return false;
 
@@ -347,10 +350,11 @@ bool AdvertisingThread::downloadPicture(const QString &baseUrl, const QString &n
     if (QFileInfo::exists(path))
         return true;
     bool ok = false;
-    const QByteArray body = httpGet(baseUrl + QLatin1Char('/') + name, &ok);
+    const QByteArray body = httpGet(baseUrl + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                                    ReplyGuard::kPictureBytes, &ok);
     // A failed download leaves no file, so it is tried again next time
     // instead of showing a broken picture for good.
-    if (!ok || body.isEmpty())
+    if (!ok || body.isEmpty() || !isAcceptablePicture(body))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -453,8 +457,19 @@ void AdvertisingThread::stepAdvertisement(int nNum, int delta)
     emit haveUpdataSignal(picturePath(file.name), file.url, nNum);
 }
 
+bool AdvertisingThread::isAcceptablePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide;
+}
+
 void AdvertisingThread::run()
 {
+    installThreadCrashStack();
     if (m_keepRunning.load())
         fetchConfiguration();
 

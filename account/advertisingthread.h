@@ -103,6 +103,11 @@ public:
     // A picture name from the configuration is used only when it is a plain
     // file name (no folder part, not "." or "..").
     static bool isSafePictureName(const QString &name);
+    // Largest advertisement picture, per side, in pixels.
+    static constexpr int kMaxPictureSide = 4096;
+    // Whether picture bytes announce a size the program will decode: the
+    // header is read, the picture is not.
+    static bool isAcceptablePicture(const QByteArray &bytes);
 
 signals:
     void beginUpdataAdvertising();
@@ -116,7 +121,7 @@ private:
     QString readCachedVersion() const;
     bool readCachedConfiguration();
     bool downloadPicture(const QString &baseUrl, const QString &name);
-    QByteArray httpGet(const QString &url, bool *ok) const;
+    QByteArray httpGet(const QString &url, qint64 maxBytes, bool *ok) const;
     void rotate(bool advance);
     void setConfiguration(const AdvertisingConfig &config);
     QString configurationCachePath() const;

@@ -1,5 +1,8 @@
 #include "account/lunetworkrequest.h"
 
+#include "account/replyguard.h"
+#include "platform/crashdump.h"
+
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -16,8 +19,11 @@ LuNetworkRequest::LuNetworkRequest()
     : m_thread(new QThread)
     , m_timer(new QTimer(this))
     , m_serial(++g_nextSerial)
+    , m_maxReplyBytes(ReplyGuard::kTextBytes)
 {
     registerRequestOperatorMetaType();
+    // A fault in the request's thread still gets its crash report.
+    connect(m_thread, &QThread::started, []() { installThreadCrashStack(); });
     m_timer->setSingleShot(true);
     m_timer->setInterval(5000);
     connect(m_timer, &QTimer::timeout, this, [this]() { emit requestTimeOut(m_operator); });
@@ -60,20 +66,40 @@ void LuNetworkRequest::send(QNetworkAccessManager *manager)
 {
     m_request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     m_request.setUrl(QUrl(m_url, QUrl::TolerantMode));
+    ReplyGuard::prepare(m_request);
+    if (m_carriesCredentials && !ReplyGuard::allowsCredentials(m_request.url())) {
+        // Nothing is sent: the outcome is that of a connection that failed.
+        fail(QNetworkReply::ConnectionRefusedError);
+        return;
+    }
     const QByteArray payload = QJsonDocument(m_body).toJson(QJsonDocument::Compact);
     m_reply = manager->post(m_request, payload);
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;
+    ReplyGuard::guard(reply, m_maxReplyBytes, deadline());
     // The reply belongs to the manager's thread: its bytes are read there and
-    // handed to this request's thread, which reports them.
-    connect(reply, &QNetworkReply::errorOccurred, this, &LuNetworkRequest::onError);
-    connect(reply, &QNetworkReply::finished, reply, [this, reply]() {
-        const QByteArray bytes = reply->readAll();
+    // handed to this request's thread, which reports them. A failed exchange
+    // reports its error first, then an empty body.
+    const qint64 maxBytes = m_maxReplyBytes;
+    connect(reply, &QNetworkReply::finished, reply, [this, reply, maxBytes]() {
+        bool ok = false;
+        const QByteArray bytes = ReplyGuard::readBody(reply, maxBytes, &ok);
+        const QNetworkReply::NetworkError error = ok ? QNetworkReply::NoError : ReplyGuard::failure(reply);
         reply->deleteLater();
+        if (error != QNetworkReply::NoError) {
+            fail(error);
+            return;
+        }
         QMetaObject::invokeMethod(this, [this, bytes]() { onRequest(bytes); }, Qt::QueuedConnection);
     });
     emit startTimer();
+}
+
+void LuNetworkRequest::fail(QNetworkReply::NetworkError error)
+{
+    QMetaObject::invokeMethod(this, [this, error]() { onError(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this]() { onRequest(QByteArray()); }, Qt::QueuedConnection);
 }
 
 void LuNetworkRequest::onRequest(const QByteArray &bytes)

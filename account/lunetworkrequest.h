@@ -32,6 +32,16 @@ public:
     RequestOperator requestOperator() const { return m_operator; }
     void setTimeout(int ms);
     int timeout() const;
+    // Largest reply body taken (ReplyGuard::kTextBytes unless set).
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
+    // The whole exchange is aborted at three times the time-out, however
+    // slowly the server sends; a late answer before that is still delivered.
+    int deadline() const { return 3 * timeout(); }
+    // The body holds a password or its digest: it is sent only to https or to
+    // a loopback address, else refused as a failed connection.
+    void setCarriesCredentials(bool carries) { m_carriesCredentials = carries; }
+    bool carriesCredentials() const { return m_carriesCredentials; }
     // A number that tells this request from every other one of the run.
     quint64 serial() const { return m_serial; }
 
@@ -53,6 +63,7 @@ public slots:
 
 private:
     void release();
+    void fail(QNetworkReply::NetworkError error);
 
     QString m_url;
     QJsonObject m_body;
@@ -63,4 +74,6 @@ private:
     QThread *m_thread = nullptr;
     QTimer *m_timer = nullptr;
     quint64 m_serial = 0;
+    qint64 m_maxReplyBytes = 0;
+    bool m_carriesCredentials = false;
 };

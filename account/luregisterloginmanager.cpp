@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "account/lurequestworker.h"
+#include "account/replyguard.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 
@@ -202,32 +203,61 @@ int LuRegisterLoginManager::versionToNumber(const QString &version)
     return int(qBound<qint64>(std::numeric_limits<int>::min(), sum, std::numeric_limits<int>::max()));
 }
 
-bool LuRegisterLoginManager::checkForUpdate()
+QNetworkReply *LuRegisterLoginManager::sendUpdateCheck(QNetworkAccessManager *manager)
 {
     QString base = DecodeOperator::instance()->contentServerUrl();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(base + QStringLiteral("/LuAssistUpdate/Version.txt")));
-    request.setTransferTimeout(transferTimeoutMs());
-    QNetworkReply *reply = manager.get(request);
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        delete reply;
+    ReplyGuard::prepare(request);
+    QNetworkReply *reply = manager->get(request);
+    ReplyGuard::guard(reply, ReplyGuard::kTextBytes, transferTimeoutMs());
+    return reply;
+}
+
+bool LuRegisterLoginManager::readUpdateReply(QNetworkReply *reply)
+{
+    bool ok = false;
+    const QByteArray bytes = ReplyGuard::readBody(reply, ReplyGuard::kTextBytes, &ok);
+    if (!ok)
         return false;
-    }
-    const QByteArray bytes = reply->readAll();
-    delete reply;
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     if (object.isEmpty())
         return false;
     const QJsonValue value = object.value(QStringLiteral("Version"));
     const QString serverVersion = value.isString() ? value.toString() : QString();
     return versionToNumber(QStringLiteral(LUMARET_VERSION)) < versionToNumber(serverVersion);
+}
+
+bool LuRegisterLoginManager::checkForUpdate()
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = sendUpdateCheck(&manager);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const bool newer = readUpdateReply(reply);
+    delete reply;
+    return newer;
+}
+
+void LuRegisterLoginManager::startUpdateCheck(std::function<void(bool newer)> done)
+{
+    if (!m_updateManager)
+        m_updateManager = new QNetworkAccessManager(this);
+    QNetworkReply *reply = sendUpdateCheck(m_updateManager);
+    auto report = [reply, done]() {
+        const bool newer = readUpdateReply(reply);
+        reply->deleteLater();
+        if (done)
+            done(newer);
+    };
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
+    else
+        connect(reply, &QNetworkReply::finished, this, report);
 }
 
 QString LuRegisterLoginManager::updaterDownloadFolder()

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include "account/requestoperator.h"
 
 class LuRequestWorker;
+class QNetworkAccessManager;
 
 // The process-wide account manager: sends the account requests, turns the
 // login and token replies into login state, checks for updates and keeps the
@@ -34,11 +37,16 @@ public:
     // 0 otherwise. Lets a dialog act only on the requests it sent itself.
     quint64 replySerial() const;
 
-    // Update check against the content server; waits at most a few seconds.
+    // Update check against the content server; waits at most
+    // transferTimeoutMs(), however slowly the server answers.
     bool checkForUpdate();
+    // The same check without waiting: done(newer) is called for this check
+    // alone, within transferTimeoutMs(), on this object's thread.
+    void startUpdateCheck(std::function<void(bool newer)> done);
     bool hasPendingUpdateDownload() const;
     static QString updaterDownloadFolder();
     static int versionToNumber(const QString &version);
+    // Total time allowed for the version file, start to end.
     static int transferTimeoutMs() { return 4000; }
 
     // Local usage counters ("info.assist").
@@ -67,11 +75,14 @@ private:
     void configureWorker();
     void handleLoginReply(const QByteArray &bytes);
     void handleTokenReply(const QByteArray &bytes);
+    static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
+    static bool readUpdateReply(QNetworkReply *reply);
 
     bool m_staleStarList = false;
     QDateTime m_timeStamp;
     QJsonObject m_transCode;
     QJsonObject m_ledCal;
     LuRequestWorker *m_worker = nullptr;
+    QNetworkAccessManager *m_updateManager = nullptr;
     quint64 m_lastLoginSerial = 0;
 };

@@ -5,6 +5,9 @@
 #include <QSysInfo>
 
 #include "account/lunetworkrequest.h"
+#include "account/replyguard.h"
+
+#include <QUrl>
 
 namespace {
 const char kPasswordSalt[] = "quorbaxfemt";
@@ -61,11 +64,22 @@ QString LuRequestWorker::joinUrl(const QString &base, const QString &path) const
     return b + path;
 }
 
-bool LuRequestWorker::sendRequest(const QString &url, const QJsonObject &body, RequestOperator oper, int timeoutMs)
+QString LuRequestWorker::pictureUrl(const QString &base, const QString &folder, const QString &fileName)
+{
+    QString b = base;
+    while (b.endsWith(QLatin1Char('/')))
+        b.chop(1);
+    return b + folder + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+}
+
+bool LuRequestWorker::sendRequest(const QString &url, const QJsonObject &body, RequestOperator oper,
+                                  Payload payload, int timeoutMs)
 {
     auto *request = new LuNetworkRequest;
     if (timeoutMs > 0)
         request->setTimeout(timeoutMs);
+    request->setCarriesCredentials(payload == Payload::Credentials);
+    request->setMaxReplyBytes(payload == Payload::Picture ? ReplyGuard::kPictureBytes : ReplyGuard::kTextBytes);
     request->moveToOwnThread(true);
     request->setUrl(url);
     request->setBody(body);
@@ -102,18 +116,19 @@ bool LuRequestWorker::requestLogin(const QString &account, const QString &passwo
     body.insert(QStringLiteral("machineCode"), machineCode());
     body.insert(QStringLiteral("password"), hashPassword(password));
     body.insert(QStringLiteral("action"), QStringLiteral("Encrypted"));
-    return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/userLogin")), body, RequestOperator::Login);
+    return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/userLogin")), body, RequestOperator::Login,
+                       Payload::Credentials);
 }
 
 bool LuRequestWorker::requestLoginToken(const QString &account, const QString &password)
 {
-    // The points platform takes the password itself; it is only sent over the
-    // platform's TLS connection.
+    // The points platform takes the password itself: refused unless the
+    // address is https (or loopback).
     QJsonObject body;
     body.insert(accountKey(account), account);
     body.insert(QStringLiteral("password"), password);
     return sendRequest(joinUrl(m_pointsServer, QStringLiteral("/api/broad/get_login_token")), body,
-                       RequestOperator::LoginToken);
+                       RequestOperator::LoginToken, Payload::Credentials);
 }
 
 bool LuRequestWorker::requestSmsCode(const QString &account, int forReset)
@@ -121,14 +136,14 @@ bool LuRequestWorker::requestSmsCode(const QString &account, int forReset)
     QJsonObject body;
     body.insert(accountKey(account), account);
     const QString path = forReset != 0 ? QStringLiteral("/user/change") : QStringLiteral("/user/messagRegister");
-    return sendRequest(joinUrl(m_accountServer, path), body, RequestOperator::SmsCode);
+    return sendRequest(joinUrl(m_accountServer, path), body, RequestOperator::SmsCode, Payload::Text);
 }
 
 bool LuRequestWorker::requestRegister(const QJsonObject &body)
 {
     const QString path = body.contains(QStringLiteral("telephone")) ? QStringLiteral("/user/userRegister")
                                                                     : QStringLiteral("/user/emailRegister");
-    return sendRequest(joinUrl(m_accountServer, path), body, RequestOperator::Register);
+    return sendRequest(joinUrl(m_accountServer, path), body, RequestOperator::Register, Payload::Credentials);
 }
 
 bool LuRequestWorker::requestChangePassword(const QString &account, const QString &newPassword)
@@ -142,19 +157,19 @@ bool LuRequestWorker::requestChangePassword(const QString &account, const QStrin
     body.insert(QStringLiteral("action"), QStringLiteral("Encrypted"));
     if (email)
         return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/emailApplyChangePassword")), body,
-                           RequestOperator::EmailPasswordReset);
+                           RequestOperator::EmailPasswordReset, Payload::Credentials);
     return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/userChange")), body,
-                       RequestOperator::ChangePassword);
+                       RequestOperator::ChangePassword, Payload::Credentials);
 }
 
 bool LuRequestWorker::requestServicePersonPicture(const QString &fileName)
 {
-    return sendRequest(joinUrl(m_contentServer, QStringLiteral("/ad/CustomerService/") + fileName), QJsonObject(),
-                       RequestOperator::ServicePersonPicture, 60000);
+    return sendRequest(pictureUrl(m_contentServer, QStringLiteral("/ad/CustomerService/"), fileName), QJsonObject(),
+                       RequestOperator::ServicePersonPicture, Payload::Picture, 60000);
 }
 
 bool LuRequestWorker::requestStarPicture(const QString &fileName)
 {
-    return sendRequest(joinUrl(m_contentServer, QStringLiteral("/ad/players/") + fileName), QJsonObject(),
-                       RequestOperator::StarPicture);
+    return sendRequest(pictureUrl(m_contentServer, QStringLiteral("/ad/players/"), fileName), QJsonObject(),
+                       RequestOperator::StarPicture, Payload::Picture);
 }

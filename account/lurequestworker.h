@@ -40,6 +40,9 @@ public:
     static QString machineCode();
     // "email" when the account holds an at-sign, else "telephone".
     static QString accountKey(const QString &account);
+    // Path of a picture in a server folder: the name is one path segment,
+    // percent-encoded, so that no character of it can change the URL.
+    static QString pictureUrl(const QString &base, const QString &folder, const QString &fileName);
 
     // Serial of the request built last.
     quint64 lastRequestSerial() const { return m_lastSerial; }
@@ -57,7 +60,9 @@ public slots:
     void onRequestSend(LuNetworkRequest *request);
 
 private:
-    bool sendRequest(const QString &url, const QJsonObject &body, RequestOperator oper, int timeoutMs = 0);
+    enum class Payload { Text, Credentials, Picture };
+    bool sendRequest(const QString &url, const QJsonObject &body, RequestOperator oper, Payload payload,
+                     int timeoutMs = 0);
     QString joinUrl(const QString &base, const QString &path) const;
 
     QNetworkAccessManager *m_manager = nullptr;

@@ -31,6 +31,49 @@ constexpr size_t kAltStackSize = 128 * 1024;
 
 CrashDumpHandler *g_instance = nullptr;
 
+// The alternate stack of one thread: switched off and freed when the thread
+// ends, before its memory could be reused by anything else.
+class ThreadAltStack
+{
+public:
+    ~ThreadAltStack()
+    {
+        if (!m_memory)
+            return;
+        stack_t disable;
+        std::memset(&disable, 0, sizeof disable);
+        disable.ss_flags = SS_DISABLE;
+        sigaltstack(&disable, nullptr);
+        std::free(m_memory);
+    }
+
+    bool install()
+    {
+        if (m_memory)
+            return true;
+        stack_t current;
+        // The main thread's stack from install() is already in place.
+        if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+            return true;
+        void *memory = std::malloc(kAltStackSize);
+        if (!memory)
+            return false;
+        stack_t stack;
+        std::memset(&stack, 0, sizeof stack);
+        stack.ss_sp = memory;
+        stack.ss_size = kAltStackSize;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            std::free(memory);
+            return false;
+        }
+        m_memory = memory;
+        return true;
+    }
+
+private:
+    void *m_memory = nullptr;
+};
+
 void writeAll(int fd, const char *data, size_t length)
 {
     while (length > 0) {
@@ -217,6 +260,12 @@ bool CrashDumpHandler::install(const std::wstring &base, int dumpType)
     }
     g_actionsSaved = true;
     return true;
+}
+
+bool installThreadCrashStack()
+{
+    thread_local ThreadAltStack stack;
+    return stack.install();
 }
 
 std::string CrashDumpHandler::dumpPath()

@@ -33,3 +33,11 @@ public:
 private:
     CrashDumpHandler() = default;
 };
+
+// Gives the calling thread an alternate signal stack of its own, so that a
+// stack overflow on that thread still runs the crash handler and writes the
+// report. Every thread the program starts calls it once at its start (further
+// calls do nothing); the stack is released when the thread ends. Returns
+// false when no stack could be set up. Async-signal-unsafe: call it from the
+// thread's normal code, not from a handler.
+bool installThreadCrashStack();

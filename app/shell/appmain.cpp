@@ -66,17 +66,29 @@ void setUpTranslations(QTranslator &own, QTranslator &qt)
     installQtTranslation(qt);
 }
 
-bool startPendingUpdate()
+static bool launchUpdaterIfDue(bool newerOnServer)
 {
-    LuRegisterLoginManager *account = LuRegisterLoginManager::instance();
-    bool pending = account->checkForUpdate();
+    bool pending = newerOnServer;
     if (!pending)
-        pending = account->hasPendingUpdateDownload();
+        pending = LuRegisterLoginManager::instance()->hasPendingUpdateDownload();
     if (!pending)
         return false;
     const QString appDir = QCoreApplication::applicationDirPath();
     shellExecute(QStringLiteral("runas"), appDir + QStringLiteral("/LuUpdaterPro.exe"), QString(), appDir, 1);
     return true;
+}
+
+bool startPendingUpdate()
+{
+    return launchUpdaterIfDue(LuRegisterLoginManager::instance()->checkForUpdate());
+}
+
+// Start-up does not wait for the update server: the check runs beside the
+// login gate and ends within its own time limit; the updater is started when
+// the answer comes.
+static void startPendingUpdateInBackground()
+{
+    LuRegisterLoginManager::instance()->startUpdateCheck([](bool newer) { launchUpdaterIfDue(newer); });
 }
 
 static void installCrashReport()
@@ -101,7 +113,7 @@ int runStartup()
 
     installCrashReport();
 
-    startPendingUpdate();
+    startPendingUpdateInBackground();
 
     if (!DecodeOperator::instance()->loginGate())
         return 0;

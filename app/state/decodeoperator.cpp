@@ -1,11 +1,13 @@
 #include "app/state/decodeoperator.h"
 
 #include "account/advertisingthread.h"
+#include "account/secretstore.h"
 #include "platform/registry.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodebatchdata.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,15 +35,18 @@ bool isNullOrEmpty(const QVariant &value)
     return value.isNull() || value.toString().isEmpty();
 }
 
-// The settings hold account data: keep the file readable by its owner only.
-// QSettings replaces the file through a save file that keeps the permissions
-// of the file it replaces, so creating it once with 0600 is enough.
+// The settings hold account data: the folder is the owner's alone and the
+// file readable by its owner only. QSettings replaces the file through a save
+// file, which creates it with the default mode when it was deleted while the
+// program ran, so the mode is set again after every save.
 void protectSettingsFile(const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
     const QFileInfo info(fileName);
-    QDir().mkpath(info.absolutePath());
+    const QString folder = info.absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile file(fileName);
     if (!info.exists()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -50,6 +55,40 @@ void protectSettingsFile(const QString &fileName)
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
+
+// The settings store of the program: saves as QSettings does (on its deferred
+// update and when destroyed) and protects the file after each save.
+class ProtectedSettings : public QSettings
+{
+public:
+    ProtectedSettings(const QString &organisation, const QString &application)
+        : QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation, application)
+    {
+        protectSettingsFile(fileName());
+    }
+
+    ~ProtectedSettings() override
+    {
+        sync();
+        protectSettingsFile(fileName());
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            sync();
+            protectSettingsFile(fileName());
+            return true;
+        }
+        return QSettings::event(event);
+    }
+};
+
+// Key of the saved login's password in the keyring, and the setting telling
+// that it is there.
+const char kLoginSecretKey[] = "LoginAccount";
+const char kLoginInKeyring[] = "LoginAccountInKeyring";
 
 QString serverUrl(QSettings *settings, const char *key, const char *fallback)
 {
@@ -84,9 +123,7 @@ DecodeOperator::DecodeOperator()
     m_isLogin = false;
     QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
     QCoreApplication::setApplicationName(QLatin1String(kApplication));
-    settings = new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                             QLatin1String(kOrganisation), QLatin1String(kApplication));
-    protectSettingsFile(settings->fileName());
+    settings = new ProtectedSettings(QLatin1String(kOrganisation), QLatin1String(kApplication));
 
     pool = new DecdeThreadPool(this);
     m_advertisingThread = new AdvertisingThread(this);
@@ -199,6 +236,15 @@ bool DecodeOperator::loadLoginAccount(QString &account, QString &password) const
     const int separator = text.indexOf(QLatin1String("||"));
     if (separator < 0)
         return false;
+    if (settings->value(QLatin1String(kLoginInKeyring)).toBool()) {
+        // Without an answer from the keyring there is no password to use.
+        QString secret;
+        if (!SecretStore::current()->readSecret(QLatin1String(kLoginSecretKey), &secret))
+            return false;
+        account = text.left(separator);
+        password = secret;
+        return true;
+    }
     account = text.left(separator);
     password = scrambleText(text.mid(separator + 2), loginKey());
     return true;
@@ -206,12 +252,20 @@ bool DecodeOperator::loadLoginAccount(QString &account, QString &password) const
 
 bool DecodeOperator::saveLoginAccount(const QString &account, const QString &password)
 {
+    if (account.contains(QLatin1String("||")))
+        return false;
+    // The keyring when one answers; the settings then keep only the account.
+    if (SecretStore::current()->writeSecret(QLatin1String(kLoginSecretKey), password)) {
+        settings->setValue(QStringLiteral("LoginAccount"), account + QStringLiteral("||"));
+        settings->setValue(QLatin1String(kLoginInKeyring), true);
+        return true;
+    }
+    // No keyring on this desktop: the scrambled form in the settings.
     const QString scrambled = scrambleText(password, loginKey());
     if (scrambleText(scrambled, loginKey()) != password)
         return false; // would not come back as typed: keep the previous one
-    if (account.contains(QLatin1String("||")))
-        return false;
     settings->setValue(QStringLiteral("LoginAccount"), account + QStringLiteral("||") + scrambled);
+    settings->remove(QLatin1String(kLoginInKeyring));
     return true;
 }
 
@@ -367,7 +421,7 @@ QChar DecodeOperator::maUserKey() const
 
 QString DecodeOperator::accountServerUrl() const
 {
-    return serverUrl(settings, "accountServerUrl", "http://account.lumaret.invalid");
+    return serverUrl(settings, "accountServerUrl", "https://account.lumaret.invalid");
 }
 
 QString DecodeOperator::pointsServerUrl() const
@@ -377,7 +431,7 @@ QString DecodeOperator::pointsServerUrl() const
 
 QString DecodeOperator::contentServerUrl() const
 {
-    return serverUrl(settings, "contentServerUrl", "http://content.lumaret.invalid");
+    return serverUrl(settings, "contentServerUrl", "https://content.lumaret.invalid");
 }
 
 QString utf8ToString(const QByteArray &bytes)

@@ -39,6 +39,10 @@ public:
     // login dialog. Defined with the start-up code, above the account pages.
     bool loginGate();
 
+    // The saved login. Its password is in the desktop keyring when one
+    // answered at saving time (the settings then hold only the account),
+    // else scrambled in the settings. False when there is none, or when the
+    // keyring that holds the password does not answer.
     bool loadLoginAccount(QString &account, QString &password) const;
     // Returns false (and stores nothing) when the password would not come back
     // exactly from its stored form.
@@ -79,7 +83,7 @@ public:
     QChar maUserKey() const;
 
     // Base URLs of the maker's servers, from the settings ("accountServerUrl",
-    // "pointsServerUrl", "contentServerUrl"), with unresolvable defaults.
+    // "pointsServerUrl", "contentServerUrl"), with unresolvable https defaults.
     QString accountServerUrl() const;
     QString pointsServerUrl() const;
     QString contentServerUrl() const;

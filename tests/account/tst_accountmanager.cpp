@@ -128,6 +128,7 @@ void TestAccountManager::checkForUpdate_data()
     QTest::newRow("version not a string") << 200 << QByteArray(R"({"Version":999})") << false;
     QTest::newRow("no version member") << 200 << QByteArray(R"({"Other":"9.9.9"})") << false;
     QTest::newRow("invalid json") << 200 << QByteArray("Version=9.9.9") << false;
+    QTest::newRow("redirect carrying a newer version") << 302 << QByteArray(R"({"Version":"9.9.9"})") << false;
     QTest::newRow("json array") << 200 << QByteArray(R"([{"Version":"9.9.9"}])") << false;
     QTest::newRow("empty body") << 200 << QByteArray() << false;
     QTest::newRow("not found") << 404 << QByteArray(R"({"Version":"9.9.9"})") << false;
@@ -237,6 +238,11 @@ void TestAccountManager::loginResult_data()
     QTest::newRow("not json") << QByteArray("<html>busy</html>") << 200 << -1 << true << true << false << false;
     QTest::newRow("json array") << QByteArray(R"([{"errorcode":"10"}])") << 200 << -1 << false << false
                                 << false << false;
+    // A redirect is a failed request, whatever its body says.
+    for (int status : {301, 302, 303, 307, 308})
+        QTest::addRow("redirect %d carrying code 10", status)
+            << QByteArray(R"({"errorcode":"10","userName":"Li","company":"Co"})") << status << -1 << false << false
+            << false << false;
 }
 
 void TestAccountManager::loginResult()

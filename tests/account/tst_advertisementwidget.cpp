@@ -7,6 +7,7 @@
 #include "app/state/decodeoperator.h"
 #include "lumaretresources.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
@@ -49,9 +50,23 @@ QImage halves(const QSize &size)
     return image;
 }
 
-QImage backgroundOf(const QWidget &widget, QPalette::ColorGroup group = QPalette::Active)
+// The background once the picture (decoded off the GUI thread) is in.
+QImage backgroundOf(const AdvertisementWidget &widget, QPalette::ColorGroup group = QPalette::Active)
 {
+    (void)QTest::qWaitFor([&widget]() { return !widget.isLoadingPicture(); }, 5000);
     return widget.palette().brush(group, QPalette::Window).texture().toImage();
+}
+
+// A real PNG of the given size, one bit per pixel.
+QByteArray monoPng(const QSize &size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QRgb pixel(const QImage &image, int x, int y)
@@ -101,6 +116,8 @@ private slots:
     void unreadablePictureGivesEmptyBackground();
     void cursors_data();
     void cursors();
+    void pictureSizeIsCheckedBeforeDecoding_data();
+    void pictureSizeIsCheckedBeforeDecoding();
 
 private:
     // Makes the thread's configuration: position 0.. with their adverts.
@@ -583,6 +600,49 @@ void TestAdvertisementWidget::cursors()
     QEvent event{QEvent::Type(eventType)};
     QCoreApplication::sendEvent(receiver, &event);
     QCOMPARE(int(changed->cursor().shape()), shape);
+}
+
+void TestAdvertisementWidget::pictureSizeIsCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ordinary") << QSize(300, 120) << true;
+    QTest::newRow("largest allowed") << QSize(4096, 4096) << true;
+    QTest::newRow("one pixel too wide") << QSize(4097, 8) << false;
+    QTest::newRow("one pixel too tall") << QSize(8, 4097) << false;
+    // A file of a few kilobytes announcing 16000 x 16000 pixels.
+    QTest::newRow("16000 square") << QSize(16000, 16000) << false;
+}
+
+void TestAdvertisementWidget::pictureSizeIsCheckedBeforeDecoding()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, shown);
+    QFile file(path(QStringLiteral("size-%1x%2.png").arg(size.width()).arg(size.height())));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(monoPng(size));
+    file.close();
+    QVERIFY(file.size() < 4 * 1024 * 1024);
+
+    const QImage decoded = AdvertisementWidget::decodePicture(file.fileName());
+    QCOMPARE(decoded.isNull(), !shown);
+    if (shown)
+        QCOMPARE(decoded.size(), size);
+
+    AdvertisementWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    widget.setAdvertisement(file.fileName(), QStringLiteral("https://ads.example/a"));
+    // The GUI thread does not decode: setAdvertisement returns first.
+    QVERIFY(widget.isLoadingPicture());
+    const QImage background = backgroundOf(widget);
+    QVERIFY(!widget.isLoadingPicture());
+    QCOMPARE(widget.picture().isNull(), !shown);
+    QCOMPARE(background.isNull(), !shown);
+    if (shown) {
+        QCOMPARE(widget.picture().size(), size);
+        QCOMPARE(background.size(), widget.size());
+    }
 }
 
 QTEST_MAIN(TestAdvertisementWidget)

@@ -6,7 +6,9 @@
 
 #include "testhttpserver.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -20,6 +22,31 @@ QByteArray config(const QByteArray &version, const QByteArray &interval, const Q
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><version value=\"" + version
            + "\"/><AdvertisingPosList intervalSec=\"" + interval + "\"><AdvertisingPos>" + files
            + "</AdvertisingPos></AdvertisingPosList></Root>";
+}
+
+// Nested elements inside a valid Root, depth levels deep in all.
+QByteArray nested(int depth)
+{
+    QByteArray xml = "<Root>";
+    xml.reserve(depth * 7 + 16);
+    for (int i = 1; i < depth; ++i)
+        xml += "<a>";
+    for (int i = 1; i < depth; ++i)
+        xml += "</a>";
+    return xml + "</Root>";
+}
+
+// A real PNG of the given size (one bit per pixel, so even a large one is
+// small to make and to send).
+QByteArray png(const QSize &size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray readFile(const QString &path)
@@ -42,6 +69,11 @@ private slots:
     void sameVersionKeepsCache();
     void rotationDownloadsAndAnnounces();
     void stepAndShowWrap();
+    void hostileConfigurationIsRefused_data();
+    void hostileConfigurationIsRefused();
+    void hostileCachedCopyIsRefused();
+    void pictureNamesAreEncodedAndChecked();
+    void oversizePictureIsNotCached();
 };
 
 void TestAdvertisingThread::parse_data()
@@ -192,7 +224,8 @@ void TestAdvertisingThread::rotationDownloadsAndAnnounces()
     server.setRoute("GET", QStringLiteral("/ad//advertisingConfigure.xml"), 200,
                     config("3", "0", "<File type=\"cn\" name=\"a.png\" url=\"ua\"/><File type=\"cn\" name=\"b.png\" url=\"ub\"/>"),
                     0, "text/xml");
-    server.setRoute("GET", QStringLiteral("/ad//a.png"), 200, "picture-a", 0, "image/png");
+    const QByteArray pictureA = png(QSize(8, 8));
+    server.setRoute("GET", QStringLiteral("/ad//a.png"), 200, pictureA, 0, "image/png");
     // b.png is missing on the server: no broken file is kept for it.
     AdvertisingThread thread;
     thread.setBaseUrl(server.baseUrl().toString() + QStringLiteral("/ad/"));
@@ -204,7 +237,7 @@ void TestAdvertisingThread::rotationDownloadsAndAnnounces()
     QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 4, 5000);
     thread.stopRotation();
     QVERIFY(!thread.isRunning());
-    QCOMPARE(readFile(cache.path() + QStringLiteral("/a.png")), QByteArray("picture-a"));
+    QCOMPARE(readFile(cache.path() + QStringLiteral("/a.png")), pictureA);
     QVERIFY(!QFile::exists(cache.path() + QStringLiteral("/b.png")));
     QSet<QString> paths;
     for (const QList<QVariant> &args : qAsConst(shown)) {
@@ -228,6 +261,125 @@ void TestAdvertisingThread::stepAndShowWrap()
     thread.showAdvertisement(1, 0);   // no such position
     thread.stepAdvertisement(-1, 1);
     QCOMPARE(shown.count(), 3);
+}
+
+void TestAdvertisingThread::hostileConfigurationIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("ok");
+    const QByteArray files = "<File type=\"cn\" name=\"a.png\"/>";
+    QTest::newRow("ordinary") << config("2", "5", files) << true;
+    QTest::newRow("64 deep") << nested(64) << true;
+    QTest::newRow("65 deep") << nested(65) << false;
+    // Deep enough to overflow a thread's stack in a recursive parser.
+    QTest::newRow("25000 deep") << nested(25000) << false;
+    QTest::newRow("document type with entities")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                      "<Root><version value=\"&c;\"/></Root>")
+        << false;
+    QTest::newRow("document type alone")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE Root SYSTEM \"file:///etc/passwd\"><Root/>") << false;
+    // Well-formed, but over 1 MB.
+    QTest::newRow("over one megabyte") << config("2", "5", files + "<!--" + QByteArray(1024 * 1024, 'x') + "-->")
+                                       << false;
+}
+
+void TestAdvertisingThread::hostileConfigurationIsRefused()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, ok);
+    AdvertisingConfig cfg;
+    QCOMPARE(AdvertisingThread::parseConfiguration(xml, false, cfg), ok);
+
+    // The same text from the server, fetched on the advertisement thread:
+    // refused there too, without a crash, and nothing is cached.
+    QTemporaryDir cache;
+    TestHttpServer server;
+    server.setRoute("GET", QStringLiteral("/ad//advertisingConfigure.xml"), 200, xml, 0, "text/xml");
+    AdvertisingThread thread;
+    thread.setBaseUrl(server.baseUrl().toString() + QStringLiteral("/ad/"));
+    thread.setCacheDir(cache.path());
+    thread.loadConfiguration();
+    thread.startRotation();
+    QVERIFY(server.waitForRequests(QStringLiteral("/ad//advertisingConfigure.xml"), 1, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache.path() + QStringLiteral("/advertisingConfigure.xml")) == ok, 5000);
+    thread.stopRotation();
+    QCOMPARE(thread.advertisingConfig().builtIn, !ok);
+}
+
+void TestAdvertisingThread::hostileCachedCopyIsRefused()
+{
+    // The cached copy came from a server too: a deep one is not parsed.
+    QTemporaryDir cache;
+    QFile file(cache.path() + QStringLiteral("/advertisingConfigure.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(nested(25000));
+    file.close();
+    AdvertisingThread thread;
+    thread.setCacheDir(cache.path());
+    thread.loadConfiguration();
+    QVERIFY(thread.advertisingConfig().builtIn);
+}
+
+void TestAdvertisingThread::pictureNamesAreEncodedAndChecked()
+{
+    QVERIFY(!AdvertisingThread::isSafePictureName(QStringLiteral("advertisingConfigure.xml")));
+    QVERIFY(!AdvertisingThread::isSafePictureName(QStringLiteral("AdvertisingConfigure.XML")));
+    QVERIFY(AdvertisingThread::isSafePictureName(QStringLiteral("advertisingConfigure.xml.png")));
+
+    // A name with characters that mean something in a URL reaches the server
+    // as one path segment; a name equal to the configuration file is dropped
+    // and never requested.
+    QTemporaryDir cache;
+    TestHttpServer server;
+    server.setRoute("GET", QStringLiteral("/ad//advertisingConfigure.xml"), 200,
+                    config("5", "5", "<File type=\"cn\" name=\"a b#c?d%.png\"/>"
+                                     "<File type=\"cn\" name=\"advertisingConfigure.xml\"/>"),
+                    0, "text/xml");
+    server.setRoute("GET", QStringLiteral("/ad//a%20b%23c%3Fd%25.png"), 200, png(QSize(4, 4)), 0, "image/png");
+    AdvertisingThread thread;
+    thread.setBaseUrl(server.baseUrl().toString() + QStringLiteral("/ad/"));
+    thread.setCacheDir(cache.path());
+    thread.loadConfiguration();
+    thread.startRotation();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache.path() + QStringLiteral("/a b#c?d%.png")), 5000);
+    thread.stopRotation();
+    QCOMPARE(thread.advertisingConfig().positions.first().files.size(), 1);
+    QStringList targets;
+    for (const TestHttpServer::Request &request : server.requests())
+        targets << request.target;
+    QCOMPARE(targets, (QStringList{QStringLiteral("/ad//advertisingConfigure.xml"),
+                                   QStringLiteral("/ad//a%20b%23c%3Fd%25.png")}));
+    QVERIFY(readFile(cache.path() + QStringLiteral("/advertisingConfigure.xml")).startsWith("<?xml"));
+}
+
+void TestAdvertisingThread::oversizePictureIsNotCached()
+{
+    QVERIFY(AdvertisingThread::isAcceptablePicture(png(QSize(4096, 16))));
+    QVERIFY(!AdvertisingThread::isAcceptablePicture(png(QSize(4097, 16))));
+    QVERIFY(!AdvertisingThread::isAcceptablePicture(QByteArray("<html>not a picture</html>")));
+
+    // 16000 x 16000: a small file that would decode to hundreds of megabytes.
+    const QByteArray huge = png(QSize(16000, 16000));
+    QVERIFY(huge.size() < 1024 * 1024);
+    QVERIFY(!AdvertisingThread::isAcceptablePicture(huge));
+    QTemporaryDir cache;
+    TestHttpServer server;
+    server.setRoute("GET", QStringLiteral("/ad//advertisingConfigure.xml"), 200,
+                    config("6", "5", "<File type=\"cn\" name=\"huge.png\"/><File type=\"cn\" name=\"ok.png\"/>"), 0,
+                    "text/xml");
+    server.setRoute("GET", QStringLiteral("/ad//huge.png"), 200, huge, 0, "image/png");
+    server.setRoute("GET", QStringLiteral("/ad//ok.png"), 200, png(QSize(16, 16)), 0, "image/png");
+    AdvertisingThread thread;
+    thread.setBaseUrl(server.baseUrl().toString() + QStringLiteral("/ad/"));
+    thread.setCacheDir(cache.path());
+    thread.loadConfiguration();
+    thread.startRotation();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache.path() + QStringLiteral("/ok.png")), 5000);
+    thread.stopRotation();
+    QCOMPARE(server.requestCount(QStringLiteral("/ad//huge.png")), 1);
+    QVERIFY(!QFile::exists(cache.path() + QStringLiteral("/huge.png")));
 }
 
 QTEST_GUILESS_MAIN(TestAdvertisingThread)
