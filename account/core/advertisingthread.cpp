@@ -1,4 +1,4 @@
-#include "account/advertisingthread.h"
+#include "account/core/advertisingthread.h"
 
 #include <QCoreApplication>
 #include <QDir>

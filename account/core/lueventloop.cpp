@@ -1,4 +1,4 @@
-#include "account/lueventloop.h"
+#include "account/core/lueventloop.h"
 
 #include <QTimer>
 

@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QVariant>
 
-#include "account/requestoperator.h"
+#include "account/core/requestoperator.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "account/lunetworkrequest.h"
+#include "account/core/lunetworkrequest.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

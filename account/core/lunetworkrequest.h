@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "account/requestoperator.h"
+#include "account/core/requestoperator.h"
 
 class QNetworkAccessManager;
 class QThread;

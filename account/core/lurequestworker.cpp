@@ -1,10 +1,10 @@
-#include "account/lurequestworker.h"
+#include "account/core/lurequestworker.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QSysInfo>
 
-#include "account/lunetworkrequest.h"
+#include "account/core/lunetworkrequest.h"
 
 namespace {
 const char kPasswordSalt[] = "quorbaxfemt";

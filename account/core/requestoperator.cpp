@@ -1,4 +1,4 @@
-#include "account/requestoperator.h"
+#include "account/core/requestoperator.h"
 
 #include <QNetworkReply>
 

@@ -1,9 +1,9 @@
-#include "account/advertisementwidget.h"
+#include "account/ui/advertisementwidget.h"
 
 #include "ui_advertisementwidget.h"
 
-#include "account/advertisingthread.h"
-#include "account/dotpushbuttonlistwidget.h"
+#include "account/core/advertisingthread.h"
+#include "account/ui/dotpushbuttonlistwidget.h"
 #include "app/state/decodeoperator.h"
 
 #include <QDesktopServices>

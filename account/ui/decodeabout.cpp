@@ -1,4 +1,4 @@
-#include "account/decodeabout.h"
+#include "account/ui/decodeabout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "account/dotpushbuttonlistwidget.h"
+#include "account/ui/dotpushbuttonlistwidget.h"
 
 #include "ui_dotpushbuttonlistwidget.h"
 

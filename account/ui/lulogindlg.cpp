@@ -1,4 +1,4 @@
-#include "account/lulogindlg.h"
+#include "account/ui/lulogindlg.h"
 #include "ui_lulogindlg.h"
 
 #include <QCloseEvent>
@@ -10,11 +10,11 @@
 #include <QPixmap>
 #include <QRegularExpression>
 
-#include "account/lupiclineedit.h"
-#include "account/luregisterloginmanager.h"
-#include "account/showservererrorcode.h"
+#include "account/ui/lupiclineedit.h"
+#include "account/ui/luregisterloginmanager.h"
+#include "account/ui/showservererrorcode.h"
 #include "app/state/decodeoperator.h"
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 namespace {
 QString joinedStyleSheets()

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "account/requestoperator.h"
+#include "account/core/requestoperator.h"
 
 namespace Ui {
 class LuLoginDlg;

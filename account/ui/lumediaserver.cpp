@@ -1,4 +1,4 @@
-#include "account/lumediaserver.h"
+#include "account/ui/lumediaserver.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

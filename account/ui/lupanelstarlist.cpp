@@ -1,4 +1,4 @@
-#include "account/lupanelstarlist.h"
+#include "account/ui/lupanelstarlist.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

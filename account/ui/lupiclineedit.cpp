@@ -1,4 +1,4 @@
-#include "account/lupiclineedit.h"
+#include "account/ui/lupiclineedit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "account/luregisterloginmanager.h"
+#include "account/ui/luregisterloginmanager.h"
 
 #include <QAtomicPointer>
 #include <QDir>
@@ -16,7 +16,7 @@
 
 #include <limits>
 
-#include "account/lurequestworker.h"
+#include "account/core/lurequestworker.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 

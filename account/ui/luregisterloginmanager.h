@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "account/requestoperator.h"
+#include "account/core/requestoperator.h"
 
 class LuRequestWorker;
 

@@ -1,4 +1,4 @@
-#include "account/lustartreewidget.h"
+#include "account/ui/lustartreewidget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "account/showservererrorcode.h"
+#include "account/ui/showservererrorcode.h"
 
 #include <QMessageBox>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "platform/crashdump.h"
+#include "platform/crashdump/crashdump.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/qtsingleapplication.h"
+#include "platform/singleinstance/qtsingleapplication.h"
 
 #include <QCryptographicHash>
 #include <QDir>

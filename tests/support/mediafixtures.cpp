@@ -1,4 +1,4 @@
-#include "mediafixtures.h"
+#include "tests/support/mediafixtures.h"
 
 #include <cstring>
 

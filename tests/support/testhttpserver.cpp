@@ -1,4 +1,4 @@
-#include "testhttpserver.h"
+#include "tests/support/testhttpserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

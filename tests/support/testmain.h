@@ -1,10 +1,12 @@
 #pragma once
 
-// Test main for the transcode tests: a core application (no windows) with
-// libvips started once, as the program's main does.
+// Test main for the tests on the media stack: the given application class
+// (QCoreApplication for the services, QApplication for pages), libvips started
+// once as the program's main does, and FFmpeg's log kept quiet.
 
 #include "transcode/core/vipsinit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 extern "C" {
@@ -12,10 +14,10 @@ extern "C" {
 }
 #include <QtTest>
 
-#define LUMARET_TRANSCODE_TEST_MAIN(TestClass)                                                     \
+#define LUMARET_MEDIA_TEST_MAIN(ApplicationClass, TestClass)                                       \
     int main(int argc, char **argv)                                                               \
     {                                                                                             \
-        QCoreApplication app(argc, argv);                                                         \
+        ApplicationClass app(argc, argv);                                                         \
         lumaretInitVips(argv[0]);                                                                 \
         av_log_set_level(AV_LOG_FATAL);                                                           \
         TestClass test;                                                                           \

@@ -4,7 +4,7 @@
 //   medialib-mkmedia video <path> <width> <height> <seconds>
 //   medialib-mkmedia jpeg <path> <width> <height>
 
-#include "../medialibmedia.h"
+#include "tests/medialib/store/medialibmedia.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -14,7 +14,7 @@
 //
 // Exit code 0 after printing; 77 when dropping privileges failed; 64 for a
 // malformed command line.
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <QByteArray>
 #include <QString>

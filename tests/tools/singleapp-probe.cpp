@@ -1,7 +1,7 @@
 // Helper program for the single-instance tests. Builds the application
 // object, prints "running" or "first" followed by the lock file path, and
 // with the argument "hold" stays alive until its standard input is closed.
-#include "platform/qtsingleapplication.h"
+#include "platform/singleinstance/qtsingleapplication.h"
 
 #include <cstdio>
 #include <cstring>

@@ -29,7 +29,7 @@
 #include <cstdio>
 
 #ifdef LUMARET_FAKE_ENGINE
-#include "fakeengine.h"
+#include "tests/transcode/core/fakeengine.h"
 #endif
 
 namespace {

@@ -1,8 +1,8 @@
 #include "transcode/ui/decodeoperatorwidget.h"
 #include "ui_decodeoperatorwidget.h"
 
-#include "account/advertisingthread.h"
-#include "account/luregisterloginmanager.h"
+#include "account/core/advertisingthread.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 #include "transcode/core/decdethreadpool.h"

@@ -2,9 +2,9 @@
 // offline, the server fetch with its time-out and cache, picture downloads
 // and the rotation.
 
-#include "account/advertisingthread.h"
+#include "account/core/advertisingthread.h"
 
-#include "testhttpserver.h"
+#include "tests/support/testhttpserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "account/lueventloop.h"
+#include "account/core/lueventloop.h"
 
 class TestLuEventLoop : public QObject
 {

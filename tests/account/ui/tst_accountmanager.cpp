@@ -11,10 +11,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "account/luregisterloginmanager.h"
-#include "account/lurequestworker.h"
+#include "account/ui/luregisterloginmanager.h"
+#include "account/core/lurequestworker.h"
 #include "app/state/decodeoperator.h"
-#include "testhttpserver.h"
+#include "tests/support/testhttpserver.h"
 
 namespace {
 const char kLoginPath[] = "/user/userLogin";

@@ -1,11 +1,11 @@
 // The advertisement carousel: dots from the configuration, stepping through
 // the advertisement thread, the background picture and link, and cursors.
 
-#include "account/advertisementwidget.h"
-#include "account/advertisingthread.h"
-#include "account/dotpushbuttonlistwidget.h"
+#include "account/ui/advertisementwidget.h"
+#include "account/core/advertisingthread.h"
+#include "account/ui/dotpushbuttonlistwidget.h"
 #include "app/state/decodeoperator.h"
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QDesktopServices>
 #include <QFile>

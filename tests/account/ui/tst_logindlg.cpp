@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "account/lulogindlg.h"
-#include "account/luregisterloginmanager.h"
+#include "account/ui/lulogindlg.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
-#include "testhttpserver.h"
+#include "tests/support/testhttpserver.h"
 
 namespace {
 const char kLoginPath[] = "/user/userLogin";

@@ -343,4 +343,4 @@ void TestDecodePingIPWidget::realPingToLoopback()
 }
 
 QTEST_MAIN(TestDecodePingIPWidget)
-#include "test_decodepingipwidget.moc"
+#include "tst_decodepingipwidget.moc"

@@ -2,7 +2,7 @@
 // over its whole area.
 
 #include "app/pages/decodeshowedidimage.h"
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -127,4 +127,4 @@ void TestDecodeShowEDIDImage::closeButtonCloses()
 }
 
 QTEST_MAIN(TestDecodeShowEDIDImage)
-#include "test_decodeshowedidimage.moc"
+#include "tst_decodeshowedidimage.moc"

@@ -169,4 +169,4 @@ void TestPingOutput::commandLines()
 }
 
 QTEST_GUILESS_MAIN(TestPingOutput)
-#include "test_pingoutput.moc"
+#include "tst_pingoutput.moc"

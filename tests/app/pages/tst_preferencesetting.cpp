@@ -134,4 +134,4 @@ void TestPreferenceSetting::selectSkinByFileName()
 }
 
 QTEST_MAIN(TestPreferenceSetting)
-#include "test_preferencesetting.moc"
+#include "tst_preferencesetting.moc"

@@ -5,8 +5,8 @@
 #include "app/pages/systemsettingswidget.h"
 #include "app/state/decodeoperator.h"
 #include "boxrecorder.h"
-#include "platform/registry.h"
-#include "platform/shellexecute.h"
+#include "platform/registry/registry.h"
+#include "platform/shellexecute/shellexecute.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -264,4 +264,4 @@ void TestSystemSettingsWidget::virusToolsStartBesideProgram()
 }
 
 QTEST_MAIN(TestSystemSettingsWidget)
-#include "test_systemsettingswidget.moc"
+#include "tst_systemsettingswidget.moc"

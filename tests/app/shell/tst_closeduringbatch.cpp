@@ -1,7 +1,7 @@
 #include "app/shell/decodetool.h"
 #include "app/state/decodeoperator.h"
-#include "mediafixtures.h"
-#include "modalanswerer.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/modalanswerer.h"
 #include "src/lumaretresources.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodebatchdata.h"
@@ -76,4 +76,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCloseDuringBatch)
-#include "test_closeduringbatch.moc"
+#include "tst_closeduringbatch.moc"

@@ -50,4 +50,4 @@ private slots:
 };
 
 QTEST_MAIN(TestEnglish)
-#include "test_english.moc"
+#include "tst_english.moc"

@@ -5,7 +5,7 @@
 #include "app/state/decodeoperator.h"
 #include "midi/midiservice.h"
 #include "macro/lutelnetmanager.h"
-#include "modalanswerer.h"
+#include "tests/support/modalanswerer.h"
 #include "src/lumaretresources.h"
 #include "transcode/ui/decodeoperatorwidget.h"
 #include "transcode/ui/decodeprogressdialog.h"
@@ -243,4 +243,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMainWindow)
-#include "test_mainwindow.moc"
+#include "tst_mainwindow.moc"

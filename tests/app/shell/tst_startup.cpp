@@ -1,12 +1,13 @@
 #include "app/shell/appmain.h"
 #include "app/shell/decodetool.h"
+#include "app/shell/logingate.h"
 #include "app/state/decodeoperator.h"
-#include "account/lulogindlg.h"
-#include "account/luregisterloginmanager.h"
-#include "modalanswerer.h"
-#include "platform/shellexecute.h"
+#include "account/ui/lulogindlg.h"
+#include "account/ui/luregisterloginmanager.h"
+#include "tests/support/modalanswerer.h"
+#include "platform/shellexecute/shellexecute.h"
 #include "src/lumaretresources.h"
-#include "testhttpserver.h"
+#include "tests/support/testhttpserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@ private slots:
     void initTestCase()
     {
         lumaretInitResources();
+        installStartupLoginGate();
         m_closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort());
         QSettings *settings = DecodeOperator::instance()->settings;
         m_account = new TestHttpServer(this);
@@ -212,4 +214,4 @@ private slots:
 };
 
 QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+#include "tst_startup.moc"

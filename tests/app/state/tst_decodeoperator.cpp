@@ -1,5 +1,5 @@
 #include "app/state/decodeoperator.h"
-#include "account/advertisingthread.h"
+#include "account/core/advertisingthread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -379,4 +379,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDecodeOperator)
-#include "test_decodeoperator.moc"
+#include "tst_decodeoperator.moc"

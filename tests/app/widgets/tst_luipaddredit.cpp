@@ -313,4 +313,4 @@ void TestLuIpAddrEdit::macIgnoresNonHexKeys()
 }
 
 QTEST_MAIN(TestLuIpAddrEdit)
-#include "test_luipaddredit.moc"
+#include "tst_luipaddredit.moc"

@@ -1,7 +1,7 @@
 // Helper program for the crash report test: installs the handler for the
 // base given as the first argument, then does what the second one says.
 
-#include "platform/crashdump.h"
+#include "platform/crashdump/crashdump.h"
 
 #include <QString>
 

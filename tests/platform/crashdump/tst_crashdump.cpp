@@ -3,7 +3,7 @@
 // each crash; the process still dies of the original signal. Other signals
 // write nothing.
 
-#include "platform/crashdump.h"
+#include "platform/crashdump/crashdump.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,4 +213,4 @@ void TestCrashDump::installKeepsPathAndType()
 }
 
 QTEST_GUILESS_MAIN(TestCrashDump)
-#include "test_crashdump.moc"
+#include "tst_crashdump.moc"

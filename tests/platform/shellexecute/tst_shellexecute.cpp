@@ -1,4 +1,4 @@
-#include "platform/shellexecute.h"
+#include "platform/shellexecute/shellexecute.h"
 
 #include <QtTest>
 

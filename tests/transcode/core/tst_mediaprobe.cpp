@@ -6,8 +6,8 @@
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/mediafilemetaprobe.h"
 
-#include "mediafixtures.h"
-#include "transcodetestmain.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/testmain.h"
 
 #include <QFile>
 #include <QImage>
@@ -242,5 +242,5 @@ void TestMediaProbe::concurrentCalls()
     }
 }
 
-LUMARET_TRANSCODE_TEST_MAIN(TestMediaProbe)
+LUMARET_MEDIA_TEST_MAIN(QCoreApplication, TestMediaProbe)
 #include "tst_mediaprobe.moc"

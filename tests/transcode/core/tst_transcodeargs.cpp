@@ -2,7 +2,7 @@
 
 #include "transcode/core/decodethread.h"
 
-#include "transcodetestmain.h"
+#include "tests/support/testmain.h"
 
 #include <QTranslator>
 #include <QtTest>
@@ -507,5 +507,5 @@ void TestTranscodeArgs::pathsAreUtf8()
              QString::fromUtf8("/输出/素材/第1集_Lumaret优化_H264.mov").toUtf8());
 }
 
-LUMARET_TRANSCODE_TEST_MAIN(TestTranscodeArgs)
+LUMARET_MEDIA_TEST_MAIN(QCoreApplication, TestTranscodeArgs)
 #include "tst_transcodeargs.moc"

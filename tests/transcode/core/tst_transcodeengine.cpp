@@ -5,8 +5,8 @@
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodethread.h"
 
-#include "mediafixtures.h"
-#include "transcodetestmain.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QImage>
@@ -464,5 +464,5 @@ void TestTranscodeEngine::fourAtOnce()
     QVERIFY(QFileInfo::exists(batch.outDir + QStringLiteral("/sub/dir/pool5_Lumaret优化_H264.mov")));
 }
 
-LUMARET_TRANSCODE_TEST_MAIN(TestTranscodeEngine)
+LUMARET_MEDIA_TEST_MAIN(QCoreApplication, TestTranscodeEngine)
 #include "tst_transcodeengine.moc"

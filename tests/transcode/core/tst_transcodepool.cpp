@@ -5,7 +5,7 @@
 #include "transcode/core/decodethread.h"
 
 #include "fakeengine.h"
-#include "transcodetestmain.h"
+#include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -482,5 +482,5 @@ void TestTranscodePool::collidingJobsRunOnce()
     QCOMPARE(FakeEngine::runs().first().input, batch.jobs.first().strSrcFilePath);
 }
 
-LUMARET_TRANSCODE_TEST_MAIN(TestTranscodePool)
+LUMARET_MEDIA_TEST_MAIN(QCoreApplication, TestTranscodePool)
 #include "tst_transcodepool.moc"

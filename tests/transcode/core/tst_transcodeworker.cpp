@@ -4,8 +4,8 @@
 #include "transcode/core/decodethread.h"
 
 #include "fakeengine.h"
-#include "mediafixtures.h"
-#include "transcodetestmain.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,5 +530,5 @@ void TestTranscodeWorker::decodeSecondsClamped()
     QVERIFY(worker.wait(5000));
 }
 
-LUMARET_TRANSCODE_TEST_MAIN(TestTranscodeWorker)
+LUMARET_MEDIA_TEST_MAIN(QCoreApplication, TestTranscodeWorker)
 #include "tst_transcodeworker.moc"
