@@ -1,8 +1,8 @@
 #include "app/shell/logingate.h"
 
 #include "account/core/lueventloop.h"
-#include "account/ui/luregisterloginmanager.h"
 #include "account/ui/lulogindlg.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 
 bool startupLoginGate()

@@ -335,7 +335,7 @@ void TestTranscodeArgs::vectors_data()
         << QSize() << run
         << "ffmpeg|-i|SRC|" + h264 + "-preset|ultrafast|-crf|16|-pix_fmt|yuv420p|" + aac320
                + "-y|OUT";
-    QTest::newRow("h264 q1, the worked example")
+    QTest::newRow("h264 q1, odd size scaled down to multiples of 4")
         << 2 << clip << odd << 0 << "AAC" << false << 0 << 1 << 0.0 << 0 << 0 << 1 << false
         << QSize() << run
         << "ffmpeg|-i|SRC|" + h264
