@@ -194,7 +194,7 @@ def main():
     parser.add_argument("--skip-import", action="store_true")
     args = parser.parse_args()
     cli = os.path.join(args.build, "tests", "tools", "medialib-cli")
-    mkmedia = os.path.join(args.build, "tests", "medialib", "store", "medialib-mkmedia")
+    mkmedia = os.path.join(args.build, "tests", "tools", "medialib-mkmedia")
     work = args.work or tempfile.mkdtemp(prefix="medialib-bench-")
     env = dict(os.environ)
     env["HOME"] = os.path.join(work, "home")

@@ -1,17 +1,10 @@
 #include "macro/lutelnetmanager.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 LuTelnetManager *LuTelnetManager::instance()
 {
-    static QMutex mutex;
-    static LuTelnetManager *s_instance = nullptr;
-    if (!s_instance) {
-        QMutexLocker lock(&mutex);
-        if (!s_instance)
-            s_instance = new LuTelnetManager();
-    }
+    // Built once on first use; the initialisation of a function-local static
+    // is thread-safe. Never destroyed: it may be used until the process ends.
+    static LuTelnetManager *const s_instance = new LuTelnetManager();
     return s_instance;
 }
 

@@ -17,7 +17,13 @@ done
 if [ -n "$missing" ]; then
   echo "Installing:$missing"
   SUDO=""
-  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  if [ "$(id -u)" != 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "missing packages need root, and sudo is not installed" >&2
+      exit 1
+    fi
+    SUDO=sudo
+  fi
   $SUDO apt-get update
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,4 +1,4 @@
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QtCore/qglobal.h>
 

@@ -1,7 +1,7 @@
 #include "app/pages/systemsettingswidget.h"
 
 #include "app/state/decodeoperator.h"
-#include "platform/shellexecute.h"
+#include "platform/shellexecute/shellexecute.h"
 #include "ui_systemsettingswidget.h"
 
 #include <QCoreApplication>

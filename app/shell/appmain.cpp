@@ -1,12 +1,13 @@
 #include "app/shell/appmain.h"
 
-#include "account/luregisterloginmanager.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/shell/decodetool.h"
+#include "app/shell/logingate.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
-#include "platform/crashdump.h"
-#include "platform/qtsingleapplication.h"
-#include "platform/shellexecute.h"
+#include "platform/crashdump/crashdump.h"
+#include "platform/singleinstance/qtsingleapplication.h"
+#include "platform/shellexecute/shellexecute.h"
 #include "src/lumaretresources.h"
 #include "transcode/core/vipsinit.h"
 
@@ -115,6 +116,7 @@ int runStartup()
 
     startPendingUpdateInBackground();
 
+    installStartupLoginGate();
     if (!DecodeOperator::instance()->loginGate())
         return 0;
 

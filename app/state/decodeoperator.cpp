@@ -1,8 +1,8 @@
 #include "app/state/decodeoperator.h"
 
-#include "account/advertisingthread.h"
-#include "account/secretstore.h"
-#include "platform/registry.h"
+#include "account/core/advertisingthread.h"
+#include "account/core/secretstore.h"
+#include "platform/registry/registry.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodebatchdata.h"
 
@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSize>
 #include <QTextCodec>
+
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,12 @@ QJsonDocument readJson(QSettings *settings, const char *key)
     return QJsonDocument::fromJson(settings->value(QLatin1String(key)).toByteArray());
 }
 
+std::function<bool()> &loginGateHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 } // namespace
 
 DecodeOperator *DecodeOperator::instance()
@@ -116,6 +124,17 @@ DecodeOperator *DecodeOperator::instance()
 void DecodeOperator::resetInstanceForTest()
 {
     s_instance = nullptr;
+}
+
+bool DecodeOperator::loginGate()
+{
+    const std::function<bool()> &gate = loginGateHook();
+    return gate ? gate() : false;
+}
+
+void DecodeOperator::setLoginGateHook(std::function<bool()> gate)
+{
+    loginGateHook() = std::move(gate);
 }
 
 DecodeOperator::DecodeOperator()

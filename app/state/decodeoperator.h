@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSettings;
 class DecdeThreadPool;
 class AdvertisingThread;
@@ -35,9 +37,11 @@ public:
     QString skinQssFilePath();
     void setSkinQssFilePath(const QString &path);
 
-    // Start-up login gate: silent re-login with the saved account, else the
-    // login dialog. Defined with the start-up code, above the account pages.
+    // Start-up login gate: runs the gate that start-up installs (silent
+    // re-login with the saved account, else the login dialog; both live above
+    // the state object). Returns false, the gate closed, when none is installed.
     bool loginGate();
+    static void setLoginGateHook(std::function<bool()> gate);
 
     // The saved login. Its password is in the desktop keyring when one
     // answered at saving time (the settings then hold only the account),

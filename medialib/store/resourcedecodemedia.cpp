@@ -1,6 +1,6 @@
 #include "medialib/store/resourcedecodemedia.h"
 
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QDebug>
 #include <QMutex>

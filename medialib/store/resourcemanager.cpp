@@ -10,7 +10,7 @@
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/storequery.h"
 
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "transcode/ui/decodeoperatorwidget.h"
 #include "ui_decodeoperatorwidget.h"
 
-#include "account/advertisingthread.h"
-#include "account/luregisterloginmanager.h"
+#include "account/core/advertisingthread.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 #include "transcode/core/decdethreadpool.h"
@@ -57,13 +57,13 @@ DecodeOperatorWidget::DecodeOperatorWidget(QWidget *parent)
     : QFrame(parent)
     , ui(new Ui::DecodeOperatorWidget)
 {
-    // 1. The form.
+    // The form.
     ui->setupUi(this);
 
-    // 2. The option lists.
+    // The option lists.
     setupLists();
 
-    // 3. The file list's columns.
+    // The file list's columns.
     LATreeWidget *list = ui->listWidget_fileList;
     list->setColumnCount(5);
     list->setHeaderLabels({tr("路径"), tr("编码格式"), tr("分辨率"), tr("时长"), tr("状态")});
@@ -74,7 +74,7 @@ DecodeOperatorWidget::DecodeOperatorWidget(QWidget *parent)
     list->setColumnWidth(ColumnState, 60);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    // 4. The size entries.
+    // The size entries.
     const QRegExp digits(QStringLiteral("[0-9]+$"));
     ui->lineEdit_decodeMaxWidth->setValidator(new QRegExpValidator(digits, ui->lineEdit_decodeMaxWidth));
     ui->lineEdit_decodeMaxHeight->setValidator(new QRegExpValidator(digits, ui->lineEdit_decodeMaxHeight));
@@ -83,7 +83,7 @@ DecodeOperatorWidget::DecodeOperatorWidget(QWidget *parent)
     ui->lineEdit_decodeMaxWidth->setEnabled(false);
     ui->lineEdit_decodeMaxHeight->setEnabled(false);
 
-    // 5. Drops, the end of a batch, keys and drops through the event filter.
+    // Drops, the end of a batch, keys and drops through the event filter.
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->setIndentation(0);
@@ -92,23 +92,22 @@ DecodeOperatorWidget::DecodeOperatorWidget(QWidget *parent)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
 
-    // 6. The advertisements shown by the progress panel.
+    // The advertisements shown by the progress panel.
     startAdvertising();
 
-    // 7. The quality list for the selected video mode.
+    // The quality list for the selected video mode.
     updateVideoDecodeQualityText(videoMode());
 
-    // 8. The stored options.
+    // The stored options.
     restoreSettings();
 
-    // 9. The state column and the list's background.
+    // The state column and the list's background.
     updateFileStates();
     updateListBackground();
 
-    // 10. From here on, changes are stored.
+    // From here on, changes are stored.
     connectOptionSlots();
 
-    // 11.
     ui->label_version->setText(QStringLiteral(LUMARET_VERSION));
     ui->lineEdit_videoDecodeQuality->setValidator(new QDoubleValidator(0, 100, 2, ui->lineEdit_videoDecodeQuality));
 }

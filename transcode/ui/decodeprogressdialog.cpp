@@ -1,8 +1,8 @@
 #include "transcode/ui/decodeprogressdialog.h"
 #include "ui_decodeprogressdialog.h"
 
-#include "account/advertisementwidget.h"
-#include "account/advertisingthread.h"
+#include "account/ui/advertisementwidget.h"
+#include "account/core/advertisingthread.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 #include "transcode/core/decdethreadpool.h"

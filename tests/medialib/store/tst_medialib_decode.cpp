@@ -3,7 +3,7 @@
 // then libvips).
 
 #include "medialibmedia.h"
-#include "tests/transcode/mediafixtures.h"
+#include "tests/support/mediafixtures.h"
 
 #include "medialib/store/resourcedecodeimage.h"
 #include "medialib/store/resourcedecodemedia.h"

@@ -5,7 +5,7 @@
 #include "explorerrecorder.h"
 #include "medialibmedia.h"
 #include "storefixture.h"
-#include "tests/transcode/mediafixtures.h"
+#include "tests/support/mediafixtures.h"
 
 #include "medialib/store/explorer.h"
 #include "medialib/store/folderselector.h"
@@ -14,7 +14,7 @@
 #include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 
-#include "lumaretresources.h"
+#include "src/lumaretresources.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // 10 ms or more each, and files without pictures emitting nothing.
 
 #include "medialibmedia.h"
-#include "tests/transcode/mediafixtures.h"
+#include "tests/support/mediafixtures.h"
 
 #include "medialib/store/playengine.h"
 

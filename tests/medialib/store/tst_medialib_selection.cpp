@@ -71,7 +71,7 @@ void TestMedialibSelection::runScript(Make make, Apply apply, Last last,
     QFETCH(QStringList, announced);
     QMap<QString, Ptr> objects;
     QMap<void *, QString> names;
-    for (const QString &name : {"A", "A2", "B"}) {
+    for (const QString &name : QStringList{"A", "A2", "B"}) {
         Ptr object = make(name.left(1));
         objects.insert(name, object);
         names.insert(object.data(), name);

@@ -4,18 +4,18 @@
 
 #include "transcode/ui/decodeoperatorwidget.h"
 
-#include "account/advertisingthread.h"
-#include "account/luregisterloginmanager.h"
+#include "account/core/advertisingthread.h"
+#include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 #include "app/widgets/latreewidget.h"
-#include "modalanswerer.h"
-#include "testhttpserver.h"
+#include "tests/support/modalanswerer.h"
+#include "tests/support/testhttpserver.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodethread.h"
 #include "transcode/core/mediafilemetaprobe.h"
 
-#include "mediafixtures.h"
-#include "transcodeuitestmain.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/testmain.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -899,5 +899,5 @@ void TestTranscodePage::collidingOutputsQueuedOnce()
              MediaFileMetaProbe::instance()->durationMs(mov) / 500);
 }
 
-LUMARET_TRANSCODE_UI_TEST_MAIN(TestTranscodePage)
+LUMARET_MEDIA_TEST_MAIN(QApplication, TestTranscodePage)
 #include "tst_transcodepage.moc"

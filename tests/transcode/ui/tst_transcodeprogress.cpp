@@ -5,19 +5,19 @@
 
 #include "transcode/ui/decodeprogressdialog.h"
 
-#include "account/advertisementwidget.h"
-#include "account/advertisingthread.h"
+#include "account/ui/advertisementwidget.h"
+#include "account/core/advertisingthread.h"
 #include "app/state/decodeoperator.h"
-#include "modalanswerer.h"
-#include "testhttpserver.h"
+#include "tests/support/modalanswerer.h"
+#include "tests/support/testhttpserver.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodethread.h"
 #include "transcode/core/mediafilemetaprobe.h"
 #include "transcode/ui/decodemultiprogressdialog.h"
 #include "transcode/ui/decodeoperatorwidget.h"
 
-#include "mediafixtures.h"
-#include "transcodeuitestmain.h"
+#include "tests/support/mediafixtures.h"
+#include "tests/support/testmain.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -532,5 +532,5 @@ void TestTranscodeProgress::escapeDuringBatchLeavesNoPartialFile()
     }
 }
 
-LUMARET_TRANSCODE_UI_TEST_MAIN(TestTranscodeProgress)
+LUMARET_MEDIA_TEST_MAIN(QApplication, TestTranscodeProgress)
 #include "tst_transcodeprogress.moc"

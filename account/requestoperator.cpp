@@ -1,9 +1,0 @@
-#include "account/requestoperator.h"
-
-#include <QNetworkReply>
-
-void registerRequestOperatorMetaType()
-{
-    qRegisterMetaType<RequestOperator>("RequestOperator");
-    qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
-}

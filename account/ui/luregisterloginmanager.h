@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+#include "account/core/requestoperator.h"
+
+class LuRequestWorker;
+class QNetworkAccessManager;
+
+// The process-wide account manager: sends the account requests, turns the
+// login and token replies into login state, checks for updates and keeps the
+// local usage counters. Lives on the GUI thread and is never deleted.
+class LuRegisterLoginManager : public QObject
+{
+    Q_OBJECT
+public:
+    static LuRegisterLoginManager *instance();
+
+    // Sends the login request; the result always arrives later as errorCode.
+    bool login(const QString &account, const QString &password);
+    bool requestSmsCode(const QString &account, int forReset);
+    bool registerAccount(const QJsonObject &body);
+    bool changePassword(const QString &account, const QString &newPassword);
+
+    // Serial of the login request sent last (0 before the first one).
+    quint64 lastLoginSerial() const { return m_lastLoginSerial; }
+    // While a result is being emitted (errorCode, requestError,
+    // requestTimeOut, requestFinished): the serial of the request it answers;
+    // 0 otherwise. Lets a dialog act only on the requests it sent itself.
+    quint64 replySerial() const;
+
+    // Update check against the content server; waits at most
+    // transferTimeoutMs(), however slowly the server answers.
+    bool checkForUpdate();
+    // The same check without waiting: done(newer) is called for this check
+    // alone, within transferTimeoutMs(), on this object's thread.
+    void startUpdateCheck(std::function<void(bool newer)> done);
+    bool hasPendingUpdateDownload() const;
+    static QString updaterDownloadFolder();
+    static int versionToNumber(const QString &version);
+    // Total time allowed for the version file, start to end.
+    static int transferTimeoutMs() { return 4000; }
+
+    // Local usage counters ("info.assist").
+    static QString usageStatisticsPath();
+    void loadUsageStatistics();
+    void saveUsageStatistics();
+    QJsonObject transCodeStatistics() const { return m_transCode; }
+    void setTransCodeStatistics(const QJsonObject &statistics);
+    QJsonObject ledCalStatistics() const { return m_ledCal; }
+    void setLedCalStatistics(const QJsonObject &statistics);
+    QDateTime usageTimeStamp() const { return m_timeStamp; }
+
+signals:
+    void requestFinished(RequestOperator oper, QByteArray array);
+    void requestError(RequestOperator oper, QNetworkReply::NetworkError error);
+    void requestTimeOut(RequestOperator oper);
+    void errorCode(RequestOperator oper, int nCode, QVariant value = QVariant());
+
+public slots:
+    void onRequestFinished(RequestOperator oper, QByteArray array);
+    void onRequestError(RequestOperator oper, QNetworkReply::NetworkError error);
+    void onLoginChanged(bool login);
+
+private:
+    LuRegisterLoginManager();
+    void configureWorker();
+    void handleLoginReply(const QByteArray &bytes);
+    void handleTokenReply(const QByteArray &bytes);
+    static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
+    static bool readUpdateReply(QNetworkReply *reply);
+
+    bool m_staleStarList = false;
+    QDateTime m_timeStamp;
+    QJsonObject m_transCode;
+    QJsonObject m_ledCal;
+    LuRequestWorker *m_worker = nullptr;
+    QNetworkAccessManager *m_updateManager = nullptr;
+    quint64 m_lastLoginSerial = 0;
+};

@@ -1,0 +1,207 @@
+#include "tests/support/testhttpserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+const int kMaxHeaderBytes = 64 * 1024;
+const int kMaxBodyBytes = 16 * 1024 * 1024;
+} // namespace
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+bool TestHttpServer::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QUrl TestHttpServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void TestHttpServer::setRoute(const QByteArray &method, const QString &path, int status, const QByteArray &body,
+                              int delayMs, const QByteArray &contentType)
+{
+    Route route;
+    route.status = status;
+    route.body = body;
+    route.delayMs = delayMs;
+    route.contentType = contentType;
+    m_routes.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, route);
+}
+
+void TestHttpServer::clearRoutes()
+{
+    m_routes.clear();
+}
+
+QList<TestHttpServer::Request> TestHttpServer::requestsFor(const QString &path) const
+{
+    QList<Request> result;
+    for (const Request &r : m_requests)
+        if (r.path == path)
+            result.append(r);
+    return result;
+}
+
+bool TestHttpServer::waitForRequests(const QString &path, int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount(path) < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+quint16 TestHttpServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_connections.insert(socket, Connection());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {
+            m_connections.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->buffer.append(socket->readAll());
+    // Several requests may wait in the buffer.
+    while (m_connections.contains(socket) && parseOne(socket, m_connections[socket].buffer)) {
+    }
+}
+
+bool TestHttpServer::parseOne(QTcpSocket *socket, QByteArray &buffer)
+{
+    const int headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > kMaxHeaderBytes)
+            socket->abort();
+        return false;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() < 3) {
+        socket->abort();
+        return false;
+    }
+    Request request;
+    request.method = requestLine.at(0).toUpper();
+    request.target = QString::fromLatin1(requestLine.at(1));
+    const int query = request.target.indexOf(QLatin1Char('?'));
+    request.path = query < 0 ? request.target : request.target.left(query);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    bool ok = true;
+    const int length = request.headers.value("content-length", "0").toInt(&ok);
+    if (!ok || length < 0 || length > kMaxBodyBytes) {
+        socket->abort();
+        return false;
+    }
+    const int total = headerEnd + 4 + length;
+    if (buffer.size() < total)
+        return false;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, total);
+    m_requests.append(request);
+    emit requestReceived(request.path);
+    respond(socket, request);
+    return true;
+}
+
+void TestHttpServer::respond(QTcpSocket *socket, const Request &request)
+{
+    Route route;
+    const auto it = m_routes.constFind(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+    if (it != m_routes.constEnd()) {
+        route = *it;
+    } else {
+        route.status = 404;
+        route.contentType = "text/plain";
+    }
+    const bool close = m_closeAfterReply
+        || request.headers.value("connection").toLower() == "close";
+
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status) + "\r\n";
+    if (!route.contentType.isEmpty())
+        reply += "Content-Type: " + route.contentType + "\r\n";
+    reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    reply += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    reply += "\r\n";
+    if (request.method != "HEAD")
+        reply += route.body;
+
+    QPointer<QTcpSocket> guard(socket);
+    auto send = [guard, reply, close]() {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        guard->write(reply);
+        if (close)
+            guard->disconnectFromHost();
+    };
+    if (route.delayMs > 0)
+        QTimer::singleShot(route.delayMs, socket, send);
+    else
+        send();
+}
+
+QByteArray TestHttpServer::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
