@@ -15,13 +15,13 @@
 # Targets: one job <= 1.05, four jobs <= 1.10, memory <= 1.10. The CPU time
 # of one job is printed too: on a busy machine it is steadier than wall time.
 # Usage: bench/transcode.sh [runs]   (BUILD_DIR defaults to ./build; build the
-# targets ltranscode, ltranscode_mkclip and lumaret_bench_refpipeline first)
+# targets ltranscode, mkclip and lumaret_bench_refpipeline first)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-3}
 drv=$build/tests/tools/ltranscode
-mk=$build/tests/modules/libtranscode/ltranscode_mkclip
+mk=$build/tests/tools/mkclip
 ref=$build/bench/lumaret_bench_refpipeline
 for p in "$drv" "$mk" "$ref"; do
   [ -x "$p" ] || { echo "missing $p (build it first)"; exit 1; }
