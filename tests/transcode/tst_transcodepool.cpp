@@ -180,7 +180,7 @@ void TestTranscodePool::oneJobBatch()
     QCOMPARE(onceEnd.count(), 1);
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.first().at(0).toInt(), 69);
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());   // failed output removed
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());   // failed output removed
 }
 
 void TestTranscodePool::stopWithJobsLeft()
@@ -196,7 +196,7 @@ void TestTranscodePool::stopWithJobsLeft()
     QSignalSpy end(&pool, &DecdeThreadPool::decodeEndSignal);
     pool.startDecode(makeBatch(10, QStringLiteral("stop")));
     QTRY_COMPARE(FakeEngine::activeRuns(), 4);
-    QTRY_COMPARE(QDir(m_out).entryList(QDir::Files).size(), 4);   // partial outputs
+    QTRY_COMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden).size(), 4);   // partial outputs, under temporary names
     QVERIFY(pool.isDecoding());
 
     QElapsedTimer timer;
@@ -213,7 +213,7 @@ void TestTranscodePool::stopWithJobsLeft()
     QCOMPARE(FakeEngine::runCount(), 4);
     for (const FakeEngine::Run &run : FakeEngine::runs())
         QVERIFY(run.cancelled);
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTranscodePool::stopDuringLastJobs()
@@ -231,7 +231,7 @@ void TestTranscodePool::stopDuringLastJobs()
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.first().at(0).toInt(), 255);
     QTRY_VERIFY(!pool.isDecoding());
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTranscodePool::staleEndsDoNotCount()
