@@ -515,15 +515,22 @@ int DecodeThread::runEngine(const QList<QByteArray> &arguments)
     });
 }
 
-int DecodeThread::runPlan(const DecodeJobData &current, const DecodePlan &plan)
+int DecodeThread::runPlan(const DecodeJobData &current, DecodeSourceInfo info,
+                          const QString &staged)
 {
-    if (plan.action == DecodePlan::SaveStill) {
-        const QSize limit = current.useMaxSize ? current.maxSize : QSize(kStillLimit, kStillLimit);
-        if (saveScaledStill(current.strSrcFilePath, limit, plan.outputPath, plan.alpha))
-            return 0;
-        return runEngine(plan.stillFallback);
-    }
-    return runEngine(plan.arguments);
+    DecodePlan plan = buildPlan(current, info, staged);
+    if (plan.action != DecodePlan::SaveStill)
+        return runEngine(plan.arguments);
+
+    const QSize limit = current.useMaxSize ? current.maxSize : QSize(kStillLimit, kStillLimit);
+    if (saveScaledStill(current.strSrcFilePath, limit, staged, plan.alpha))
+        return 0;
+    // libvips cannot read it: the engine converts it, scaled by the size
+    // the media probe finds (probing a picture decodes it whole, so it is
+    // done only here).
+    info.size = MediaFileMetaProbe::instance()->videoSize(current.strSrcFilePath);
+    plan = buildPlan(current, info, staged);
+    return runEngine(plan.stillFallback);
 }
 
 void DecodeThread::reportFailure(const QString &source, const QStringList &details)
@@ -545,7 +552,14 @@ int DecodeThread::decodeFile(const DecodeJobData &current)
     if (!QFileInfo::exists(source))
         return 1;
 
-    const DecodeSourceInfo info = probeSource(source);
+    DecodeSourceInfo info;
+    if (decodeFileType(source) == DecodeFileImage) {
+        // A picture's size matters only to the engine fall-back (above).
+        info.fileType = DecodeFileImage;
+        info.alpha = hasAlphaChannel(source);
+    } else {
+        info = probeSource(source);
+    }
     if (info.fileType != DecodeFileVideo && info.fileType != DecodeFileImage
         && info.fileType != DecodeFileAudio)
         return -1;
@@ -566,7 +580,7 @@ int DecodeThread::decodeFile(const DecodeJobData &current)
         return 1;
     }
     m_engineRan = false;
-    int result = runPlan(current, buildPlan(current, info, staged));
+    int result = runPlan(current, info, staged);
     if (result == 0 && !OutputStaging::commit(staged, output)) {
         reportFailure(source, {tr("无法写入:") + output});
         return 1;

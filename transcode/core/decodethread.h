@@ -112,7 +112,7 @@ protected:
 
 private:
     int runEngine(const QList<QByteArray> &arguments);
-    int runPlan(const DecodeJobData &current, const DecodePlan &plan);
+    int runPlan(const DecodeJobData &current, DecodeSourceInfo info, const QString &staged);
     void reportFailure(const QString &source, const QStringList &details);
 
     DecodeJobData job;

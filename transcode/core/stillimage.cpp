@@ -49,10 +49,18 @@ bool openScaled(const QByteArray &file, const QSize &maxSize, VipsRef &result)
         return false;
 
     VipsRef thumb;
-    if (vips_thumbnail(file.constData(), thumb.out(), fit.width, "height", fit.height, "size",
-                       VIPS_SIZE_FORCE, "auto_rotate", FALSE, nullptr)
-        != 0)
+    if (fit.width == w0 && fit.height == h0) {
+        // Nothing to scale: a plain sequential load streams the rows through
+        // (the thumbnail operation would still pass them through a resize).
+        thumb.image = vips_image_new_from_file(file.constData(), "access",
+                                               VIPS_ACCESS_SEQUENTIAL, nullptr);
+        if (!thumb.image)
+            return false;
+    } else if (vips_thumbnail(file.constData(), thumb.out(), fit.width, "height", fit.height,
+                              "size", VIPS_SIZE_FORCE, "auto_rotate", FALSE, nullptr)
+               != 0) {
         return false;
+    }
     if (vips_colourspace(thumb.image, result.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0)
         return false;
     const int bands = vips_image_get_bands(result.image);
