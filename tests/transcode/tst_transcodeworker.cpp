@@ -219,6 +219,8 @@ private slots:
     void failedRunKeepsPreviousOutput();
     void successReplacesPreviousOutput();
     void staleTemporaryFilesRemoved();
+    void stagingNames_data();
+    void stagingNames();
     void engineLog_data();
     void engineLog();
     void nothingToRun_data();
@@ -649,6 +651,49 @@ void TestTranscodeWorker::staleTemporaryFilesRemoved()
     QStringList found = filesUnder(m_out);
     found.sort();
     QCOMPARE(found, expected);
+}
+
+void TestTranscodeWorker::stagingNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "clip_Lumaret优化_H264.mov";
+    QTest::newRow("percent") << "p50%d_Lumaret优化.jpg";
+    QTest::newRow("wildcards") << "[a]*?_Lumaret优化.png";
+    QTest::newRow("two dots") << "archive.tar_Lumaret优化.m4a";
+    QTest::newRow("longest name") << QString(240, QLatin1Char('n')) + QStringLiteral(".mov");
+    QTest::newRow("long non-ASCII name")
+        << QString(80, QChar(0x7d20)) + QStringLiteral("_x.mov");   // 3 bytes a character
+}
+
+void TestTranscodeWorker::stagingNames()
+{
+    QFETCH(QString, name);
+    const QString dir = m_tmp.filePath(QStringLiteral("staging"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString final = dir + QLatin1Char('/') + name;
+    const QString staged = OutputStaging::reserve(final);
+    QVERIFY(!staged.isEmpty());
+    const QFileInfo info(staged);
+    // Beside the output, hidden, with the output's suffix (which picks the
+    // muxer), short enough for the file system, and never taken for an
+    // output: folder listings skip it and the final name does not exist.
+    QCOMPARE(info.path(), dir);
+    QVERIFY(info.fileName().startsWith(QLatin1Char('.')));
+    QCOMPARE(info.suffix(), QFileInfo(final).suffix());
+    QVERIFY(info.fileName().toUtf8().size() <= 255);
+    QVERIFY(OutputStaging::isStagingNameOf(info.fileName(), final));
+    QVERIFY(!OutputStaging::isStagingNameOf(QFileInfo(final).fileName(), final));
+    QVERIFY(QDir(dir).entryList().filter(info.fileName()).isEmpty());
+    QVERIFY(!QFileInfo::exists(final));
+    // A second reservation gets a name of its own.
+    const QString other = OutputStaging::reserve(final);
+    QVERIFY(!other.isEmpty() && other != staged);
+    QVERIFY(OutputStaging::commit(other, final));
+    QVERIFY(QFileInfo::exists(final) && !QFileInfo::exists(other));
+    OutputStaging::removeStale(final);
+    QVERIFY(!QFileInfo::exists(staged));
+    QVERIFY(QFileInfo::exists(final));
+    QVERIFY(QFile::remove(final));
 }
 
 void TestTranscodeWorker::engineLog_data()
