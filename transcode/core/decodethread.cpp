@@ -505,6 +505,8 @@ int DecodeThread::runEngine(const QList<QByteArray> &arguments)
     // From here on the context's position belongs to this job (until the
     // next job is handed out).
     m_engineActive.store(true);
+    // A stop that came since run() looked at the flag ends the job here; one
+    // that lands while the run is starting is relayed to it.
     if (!jobArmed.load() || m_stopRelay.stopRequested())
         return 255;
     m_engineRan = true;
