@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +94,19 @@ void TestTranscodePool::tenJobsPacedInOrder()
     QSignalSpy onceEnd(&pool, &DecdeThreadPool::threadDecodeOnceEndSignal);
     QSignalSpy end(&pool, &DecdeThreadPool::decodeEndSignal);
 
+    // When each worker took its job, on the worker's own thread (the engine
+    // run starts later, after the worker's own preparations).
+    QMutex takenLock;
+    QList<qint64> taken;
+    for (DecodeThread *worker : pool.threads()) {
+        connect(worker, &DecodeThread::decodeBeginSignal, worker,
+                [&takenLock, &taken](const QVariant &) {
+                    QMutexLocker lock(&takenLock);
+                    taken << FakeEngine::now();
+                },
+                Qt::DirectConnection);
+    }
+
     const DecodeBatchData batch = makeBatch(10, QStringLiteral("ten"));
     pool.startDecode(batch);
     QVERIFY(end.wait(30000));
@@ -115,12 +130,14 @@ void TestTranscodePool::tenJobsPacedInOrder()
     for (int i = 0; i < 10; ++i)
         QCOMPARE(runs.at(i).input, batch.jobs.at(i).strSrcFilePath);
     // At most one job per 100 ms pass (loose bounds: the pacing, not the load).
+    QMutexLocker lock(&takenLock);
+    QCOMPARE(taken.size(), 10);
     for (int i = 1; i < 10; ++i) {
-        const qint64 gap = runs.at(i).startMs - runs.at(i - 1).startMs;
+        const qint64 gap = taken.at(i) - taken.at(i - 1);
         QVERIFY2(gap >= 50, qPrintable(QStringLiteral("gap %1 before job %2").arg(gap).arg(i + 1)));
     }
     // The first four go out one pass apart while workers are free.
-    const qint64 firstFour = runs.at(3).startMs - runs.at(0).startMs;
+    const qint64 firstFour = taken.at(3) - taken.at(0);
     QVERIFY2(firstFour >= 250 && firstFour < 2000, qPrintable(QString::number(firstFour)));
     // Job 5 waits for a worker and follows the first end closely.
     qint64 firstEnd = runs.at(0).endMs;
@@ -128,6 +145,7 @@ void TestTranscodePool::tenJobsPacedInOrder()
         firstEnd = qMin(firstEnd, runs.at(i).endMs);
     QVERIFY(runs.at(4).startMs >= firstEnd);
     QVERIFY(runs.at(4).startMs - firstEnd < 1000);
+    lock.unlock();
     QTRY_VERIFY(!pool.isDecoding());
     QTRY_VERIFY(pool.isFinished());
 }
