@@ -16,9 +16,48 @@
 # of one job is printed too: on a busy machine it is steadier than wall time.
 # Usage: bench/transcode.sh [runs]   (BUILD_DIR defaults to ./build; build the
 # targets ltranscode, mkclip and lumaret_bench_refpipeline first)
+#
+# bench/transcode.sh stills [runs]: four 12000x8000 JPEG pictures as four
+# transcode jobs at once (bench/stillbench.cpp, real workers) against an
+# independent libvips pipeline loading and saving the same four with the same
+# JPEG settings, in one run each. Targets: wall time <= 1.2x the reference,
+# peak memory of the four jobs <= 1 GB. Build lumaret_bench_stills first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+
+if [ "${1:-}" = stills ]; then
+  runs=${2:-5}
+  st=$build/bench/lumaret_bench_stills
+  [ -x "$st" ] || { echo "missing $st (build it first)"; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  "$st" make "$work/big.jpg" 12000 8000
+  for j in 1 2 3 4; do cp "$work/big.jpg" "$work/photo$j.jpg"; done
+  srcs="$work/photo1.jpg $work/photo2.jpg $work/photo3.jpg $work/photo4.jpg"
+  : > "$work/jw"; : > "$work/jm"; : > "$work/rw"; : > "$work/rm"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    i=$((i + 1))
+    rm -rf "$work/jobs" "$work/ref"
+    "$st" jobs "$work/jobs" $srcs 2> "$work/jlog" || { cat "$work/jlog"; exit 1; }
+    awk '/^wall/ {print $2}' "$work/jlog" >> "$work/jw"; awk '/^maxrss/ {print $2}' "$work/jlog" >> "$work/jm"
+    "$st" ref "$work/ref" $srcs 2> "$work/rlog" || { cat "$work/rlog"; exit 1; }
+    awk '/^wall/ {print $2}' "$work/rlog" >> "$work/rw"; awk '/^maxrss/ {print $2}' "$work/rlog" >> "$work/rm"
+  done
+  jw=$(median < "$work/jw"); rw=$(median < "$work/rw")
+  jm=$(median < "$work/jm"); rm_=$(median < "$work/rm")
+  echo "runs: $runs (medians), four 12000x8000 JPEG pictures at once, JPEG quality 90"
+  printf '%-36s %9s %9s %7s %7s\n' "" jobs reference ratio target
+  printf '%-36s %8.3fs %8.3fs %7s %7s\n' "four pictures at once, wall" "$jw" "$rw" "$(ratio "$jw" "$rw")" 1.20
+  printf '%-36s %7dkB %7dkB %7s %7s\n' "four pictures, peak RSS" "$jm" "$rm_" "$(ratio "$jm" "$rm_")" "-"
+  printf '%-36s %7dkB %9s %7s %7s\n' "four pictures, peak RSS (absolute)" "$jm" "" "" 1048576kB
+  exit 0
+fi
+
 runs=${1:-3}
 drv=$build/tests/tools/ltranscode
 mk=$build/tests/tools/mkclip
@@ -38,8 +77,6 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f\n", b - a}'; }
 # maxrss of a log written by either program
 rss() { awk '/^maxrss/ {print $2}' "$1"; }
 cpu() { awk '/^cpu/ {print $2}' "$1"; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-
 : > "$work/e1"; : > "$work/r1"; : > "$work/em1"; : > "$work/rm1"; : > "$work/ec1"; : > "$work/rc1"
 : > "$work/e4"; : > "$work/r4"; : > "$work/em4"; : > "$work/rm4"; : > "$work/cl"
 i=0
@@ -72,7 +109,6 @@ e4=$(median < "$work/e4"); r4=$(median < "$work/r4")
 em1=$(median < "$work/em1"); rm1=$(median < "$work/rm1")
 em4=$(median < "$work/em4"); rm4=$(median < "$work/rm4")
 ec1=$(median < "$work/ec1"); rc1=$(median < "$work/rc1")
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 echo "runs: $runs (medians), input 20 s 1920x1080 25 fps H.264 + AAC, libx264 veryfast 8 Mbit/s + AAC 320 kbit/s to .mov"
 printf '%-36s %9s %9s %7s %7s\n' "" engine reference ratio target
 printf '%-36s %8.3fs %8.3fs %7s %7s\n' "one job, wall" "$e1" "$r1" "$(ratio "$e1" "$r1")" 1.05

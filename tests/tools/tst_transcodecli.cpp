@@ -1,5 +1,5 @@
-// The headless batch driver, run on the fake engine: its event log and its
-// cancel option.
+// The headless batch driver, run on the fake engine: its event log, its
+// cancel option, and what a killed driver leaves on disk.
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +17,8 @@ private slots:
     void batchLog();
     void cancelAfter();
     void batchFile();
+    void killedJobKeepsFinalName_data();
+    void killedJobKeepsFinalName();
 
 private:
     QList<QJsonObject> run(const QStringList &args, int wallMs, int *exitCode);
@@ -127,7 +129,8 @@ void TestTranscodeCli::cancelAfter()
             QCOMPARE(e.value(QStringLiteral("result")).toInt(), 255);
     }
     QVERIFY2(idleAt - cancelAt < 1000, qPrintable(QString::number(idleAt - cancelAt)));
-    QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    // No output and no temporary file.
+    QVERIFY(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTranscodeCli::batchFile()
@@ -150,6 +153,66 @@ void TestTranscodeCli::batchFile()
     QCOMPARE(names(events).count(QStringLiteral("batchEnd")), 1);
     QVERIFY(QFile::exists(out + QStringLiteral("/a/b/file1_Lumaret优化_HAPQ.mov")));
     QVERIFY(QFile::exists(out + QStringLiteral("/file2_Lumaret优化_HAPQ.mov")));
+}
+
+static QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestTranscodeCli::killedJobKeepsFinalName_data()
+{
+    QTest::addColumn<bool>("previous");   // an earlier complete output exists
+    QTest::newRow("first run") << false;
+    QTest::newRow("re-run") << true;
+}
+
+void TestTranscodeCli::killedJobKeepsFinalName()
+{
+    QFETCH(bool, previous);
+    const QString tag = previous ? QStringLiteral("rerun") : QStringLiteral("first");
+    const QString source = makeSources(QStringLiteral("killed-") + tag, 1).first();
+    const QString out = m_tmp.filePath(QStringLiteral("outKilled-") + tag);
+    const QString final = out + QStringLiteral("/killed-") + tag + QStringLiteral("1_Lumaret优化_H264.mov");
+    const QByteArray earlier = QByteArray("complete earlier output ").repeated(100);
+    if (previous) {
+        QVERIFY(QDir().mkpath(out));
+        QFile f(final);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMARET_FAKE_WALL_MS"), QStringLiteral("60000"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TRANSCODE_CLI_FAKE), {QStringLiteral("--out"), out, source});
+    QVERIFY(process.waitForStarted());
+    // Wait until the job's run has written something, wherever it writes.
+    const auto written = [&] {
+        const QStringList all =
+            QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        return all.size() > (previous ? 1 : 0)
+               || (previous ? contents(final) != earlier : QFile::exists(final));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written(), 20000);
+    process.kill();   // SIGKILL: no clean-up of any kind
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    if (previous)
+        QCOMPARE(contents(final), earlier);
+    else
+        QVERIFY(!QFile::exists(final));
+
+    // The next run completes the output and clears what the killed one left.
+    int code = -1;
+    run(QStringList{QStringLiteral("--out"), out, source}, 50, &code);
+    QCOMPARE(code, 0);
+    QVERIFY(contents(final).startsWith("fake output of "));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QFileInfo(final).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestTranscodeCli)

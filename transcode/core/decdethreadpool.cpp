@@ -1,4 +1,5 @@
 #include "transcode/core/decdethreadpool.h"
+#include "platform/crashdump/crashdump.h"
 
 #include "transcode/core/decodethread.h"
 #include "transcode/core/mediafilemetaprobe.h"
@@ -161,6 +162,7 @@ void DecdeThreadPool::dispatchNext()
 
 void DecdeThreadPool::run()
 {
+    installThreadCrashStack();
     nextIndex = 0;
     emit decodeBeginSignal();
 

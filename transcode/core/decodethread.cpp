@@ -1,16 +1,12 @@
-// libvips (through GLib) must come before Qt, which defines "signals".
-#include <vips/vips.h>
-
 #include "transcode/core/decodethread.h"
+#include "platform/crashdump/crashdump.h"
 
 #include "transcode/core/mediafilemetaprobe.h"
-#include "transcode/core/vipsinit.h"
+#include "transcode/core/outputstaging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +33,11 @@ QByteArray encodePath(const QString &path)
 
 DecodeThread::DecodeThread(QObject *parent)
     : QThread(parent)
+    , m_engine(&currentTranscodeEngine())
+    , context(*m_engine)
 {
     registerDecodeMetaTypes();
+    m_log.attach(context.get());
 }
 
 DecodeThread::~DecodeThread()
@@ -63,6 +62,7 @@ void DecodeThread::startDecode(DecodeJobData newJob)
     job = newJob;
     m_generation.store(newJob.generation);
     m_engineActive.store(false);
+    m_stopRelay.rearm();
     jobArmed.store(true);
     start(QThread::InheritPriority);
 }
@@ -70,14 +70,15 @@ void DecodeThread::startDecode(DecodeJobData newJob)
 void DecodeThread::stopDecode()
 {
     jobArmed.store(false);
-    transcode_cancel(context.get());
+    m_engine->cancel(context.get());
+    m_stopRelay.requestStop();
 }
 
 qint64 DecodeThread::decodeSeconds() const
 {
     if (!m_engineActive.load())
         return 0;
-    qint64 seconds = transcode_progress(context.get());
+    qint64 seconds = m_engine->progress(context.get());
     if (seconds < 0)
         seconds = 0;
     const qint64 limit = m_progressLimit.load();
@@ -88,6 +89,7 @@ qint64 DecodeThread::decodeSeconds() const
 
 void DecodeThread::run()
 {
+    installThreadCrashStack();
     inRun.store(true);
     if (jobArmed.load()) {
         const DecodeJobData current = job;
@@ -150,24 +152,6 @@ QString DecodeThread::audioSuffix(const QString &path, int audioMode)
     if (audioMode == 3)
         MediaFileMetaProbe::instance()->audioCodecName(path, codec);
     return audioSuffixForCodec(codec, audioMode);
-}
-
-bool DecodeThread::hasAlphaChannel(const QString &path)
-{
-    QImageReader reader(path);
-    switch (reader.imageFormat()) {
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_ARGB8565_Premultiplied:
-    case QImage::Format_ARGB6666_Premultiplied:
-    case QImage::Format_ARGB8555_Premultiplied:
-    case QImage::Format_ARGB4444_Premultiplied:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString DecodeThread::outputFilePathFor(const QString &source, const QString &outDir,
@@ -509,79 +493,7 @@ DecodeSourceInfo DecodeThread::probeSource(const QString &path)
     return info;
 }
 
-QImage DecodeThread::loadScaledImage(const QString &path, const QSize &maxSize)
-{
-    if (!lumaretInitVips())
-        return QImage();
-    const QByteArray file = path.toUtf8();
-
-    VipsImage *header = vips_image_new_from_file(file.constData(), nullptr);
-    if (!header) {
-        vips_error_clear();
-        return QImage();
-    }
-    const int w0 = vips_image_get_width(header);
-    const int h0 = vips_image_get_height(header);
-    g_object_unref(header);
-    if (w0 < 1 || h0 < 1)
-        return QImage();
-
-    const DecodeScale fit = fitIntoLimit(w0, h0, maxSize.width(), maxSize.height());
-    if (fit.width < 1 || fit.height < 1)
-        return QImage();
-
-    VipsImage *thumb = nullptr;
-    if (vips_thumbnail(file.constData(), &thumb, fit.width, "height", fit.height, "size",
-                       VIPS_SIZE_FORCE, "auto_rotate", FALSE, nullptr)
-        != 0) {
-        vips_error_clear();
-        return QImage();
-    }
-    VipsImage *srgb = nullptr;
-    const int converted = vips_colourspace(thumb, &srgb, VIPS_INTERPRETATION_sRGB, nullptr);
-    g_object_unref(thumb);
-    if (converted != 0) {
-        vips_error_clear();
-        return QImage();
-    }
-
-    QImage result;
-    if (vips_image_wio_input(srgb) == 0 && srgb->BandFmt == VIPS_FORMAT_UCHAR) {
-        const int w = vips_image_get_width(srgb);
-        const int h = vips_image_get_height(srgb);
-        const int bands = vips_image_get_bands(srgb);
-        const uchar *pixels = static_cast<const uchar *>(VIPS_IMAGE_ADDR(srgb, 0, 0));
-        if (pixels && (bands == 3 || bands == 4)) {
-            const QImage view(pixels, w, h, w * bands,
-                              bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-            result = view.copy();
-        }
-    } else {
-        vips_error_clear();
-    }
-    g_object_unref(srgb);
-    return result;
-}
-
-bool DecodeThread::saveStill(const QImage &image, const QString &outputPath, bool alpha)
-{
-    // Written through our own file so that a failed flush (a full disk) is
-    // seen, not only a failing encoder.
-    QFile file(outputPath);
-    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (saved) {
-        QImageWriter writer(&file, alpha ? "PNG" : "JPG");
-        writer.setQuality(90);
-        saved = writer.write(image) && file.flush();
-        file.close();
-        saved = saved && file.error() == QFileDevice::NoError;
-    }
-    if (!saved)
-        QFile::remove(outputPath);
-    return saved;
-}
-
-int DecodeThread::runEngine(const QList<QByteArray> &arguments, const QString &outputPath)
+int DecodeThread::runEngine(const QList<QByteArray> &arguments)
 {
     // The strings stay alive in `arguments` until the engine returns.
     std::vector<char *> argv;
@@ -591,20 +503,46 @@ int DecodeThread::runEngine(const QList<QByteArray> &arguments, const QString &o
     argv.push_back(nullptr);
 
     // Clear the last run's position before it can be read as this job's.
-    transcode_context_init(context.get());
+    m_engine->contextInit(context.get());
     // From here on the context's position belongs to this job (until the
     // next job is handed out).
     m_engineActive.store(true);
-    // A stop that came after run() looked at the flag would be lost: the
-    // engine clears its stop request when it starts.
-    if (!jobArmed.load()) {
-        QFile::remove(outputPath);
+    // A stop that came since run() looked at the flag ends the job here; one
+    // that lands while the run is starting is relayed to it.
+    if (!jobArmed.load() || m_stopRelay.stopRequested())
         return 255;
-    }
-    const int result = transcode_main(int(arguments.size()), argv.data(), context.get());
-    if (result != 0)
-        QFile::remove(outputPath);
-    return result;
+    m_engineRan = true;
+    m_log.clear();
+    TranscodeContext *ctx = context.get();
+    return m_stopRelay.relayDuring(*m_engine, ctx, [this, &argv, &arguments, ctx] {
+        return m_engine->main(int(arguments.size()), argv.data(), ctx);
+    });
+}
+
+int DecodeThread::runPlan(const DecodeJobData &current, DecodeSourceInfo info,
+                          const QString &staged)
+{
+    DecodePlan plan = buildPlan(current, info, staged);
+    if (plan.action != DecodePlan::SaveStill)
+        return runEngine(plan.arguments);
+
+    const QSize limit = current.useMaxSize ? current.maxSize : QSize(kStillLimit, kStillLimit);
+    if (saveScaledStill(current.strSrcFilePath, limit, staged, plan.alpha))
+        return 0;
+    // libvips cannot read it: the engine converts it, scaled by the size
+    // the media probe finds (probing a picture decodes it whole, so it is
+    // done only here).
+    info.size = MediaFileMetaProbe::instance()->videoSize(current.strSrcFilePath);
+    plan = buildPlan(current, info, staged);
+    return runEngine(plan.stillFallback);
+}
+
+void DecodeThread::reportFailure(const QString &source, const QStringList &details)
+{
+    QString message = tr("转码失败:") + source;
+    for (const QString &line : details)
+        message += QLatin1Char('\n') + line;
+    emit decodeError(message);
 }
 
 int DecodeThread::decodeFile(const DecodeJobData &current)
@@ -618,7 +556,14 @@ int DecodeThread::decodeFile(const DecodeJobData &current)
     if (!QFileInfo::exists(source))
         return 1;
 
-    const DecodeSourceInfo info = probeSource(source);
+    DecodeSourceInfo info;
+    if (decodeFileType(source) == DecodeFileImage) {
+        // A picture's size matters only to the engine fall-back (above).
+        info.fileType = DecodeFileImage;
+        info.alpha = hasAlphaChannel(source);
+    } else {
+        info = probeSource(source);
+    }
     if (info.fileType != DecodeFileVideo && info.fileType != DecodeFileImage
         && info.fileType != DecodeFileAudio)
         return -1;
@@ -627,20 +572,28 @@ int DecodeThread::decodeFile(const DecodeJobData &current)
                                              current.videoMode, current.videoQuality,
                                              current.audioMode, info.fileType, info.alpha,
                                              info.audioCodec);
-    const DecodePlan plan = buildPlan(current, info, output);
-
-    switch (plan.action) {
-    case DecodePlan::NothingToDo:
+    if (buildPlan(current, info, output).action == DecodePlan::NothingToDo)
         return 0;
-    case DecodePlan::SaveStill: {
-        const QSize limit = current.useMaxSize ? current.maxSize : QSize(kStillLimit, kStillLimit);
-        const QImage picture = loadScaledImage(source, limit);
-        if (!picture.isNull())
-            return saveStill(picture, output, plan.alpha) ? 0 : 1;
-        return runEngine(plan.stillFallback, output);
+
+    // The job writes under a temporary name beside the output; an earlier
+    // output keeps its name until the new one is complete.
+    OutputStaging::removeStale(output);
+    const QString staged = OutputStaging::reserve(output);
+    if (staged.isEmpty()) {
+        reportFailure(source, {tr("无法写入:") + QFileInfo(output).path()});
+        return 1;
     }
-    case DecodePlan::RunEngine:
-        return runEngine(plan.arguments, output);
+    m_engineRan = false;
+    int result = runPlan(current, info, staged);
+    if (result == 0 && !OutputStaging::commit(staged, output)) {
+        reportFailure(source, {tr("无法写入:") + output});
+        return 1;
     }
-    return 0;
+    if (result != 0) {
+        OutputStaging::discard(staged);
+        // A stop is no failure; a failed run says why in its last log lines.
+        if (result != 255 && m_engineRan)
+            reportFailure(source, m_log.lines());
+    }
+    return result;
 }

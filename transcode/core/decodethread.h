@@ -2,6 +2,7 @@
 
 #include "transcode/core/decodebatchdata.h"
 #include "transcode/core/engineapi.h"
+#include "transcode/core/enginerun.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -46,11 +47,14 @@ struct DecodeSourceInfo
     bool alpha = false;      // still image with alpha channel
 };
 
-// Runs one transcode job at a time on a thread of its own.
+// Runs one transcode job at a time on a thread of its own. Outputs are
+// written under a temporary name and take their final name only on success.
 class DecodeThread : public QThread
 {
     Q_OBJECT
 public:
+    // The worker runs the engine whose table is current when it is created
+    // (see setTranscodeEngine).
     explicit DecodeThread(QObject *parent = nullptr);
     ~DecodeThread() override;
 
@@ -76,6 +80,11 @@ public:
     static int appendAudioArgs(QList<QByteArray> &argv, int count, int audioMode,
                                int sampleRateCode, int bitRateCode);
     static QImage loadScaledImage(const QString &path, const QSize &maxSize);
+    // Writes the picture fitted into maxSize to `output` without leaving
+    // libvips: JPEG at quality 90, or PNG when `alpha`. False when libvips
+    // cannot read, convert or write it.
+    static bool saveScaledStill(const QString &source, const QSize &maxSize,
+                                const QString &output, bool alpha);
 
     // Pure helpers, exposed for tests.
     static QString audioSuffixForCodec(const QString &codecName, int audioMode);
@@ -102,8 +111,9 @@ protected:
     void run() override;
 
 private:
-    int runEngine(const QList<QByteArray> &arguments, const QString &outputPath);
-    static bool saveStill(const QImage &image, const QString &outputPath, bool alpha);
+    int runEngine(const QList<QByteArray> &arguments);
+    int runPlan(const DecodeJobData &current, DecodeSourceInfo info, const QString &staged);
+    void reportFailure(const QString &source, const QStringList &details);
 
     DecodeJobData job;
     std::atomic<bool> inRun{false};
@@ -111,5 +121,9 @@ private:
     std::atomic<quint64> m_generation{0};
     std::atomic<qint64> m_progressLimit{-1};   // negative: no upper bound
     std::atomic<bool> m_engineActive{false};
+    const TranscodeEngine *m_engine;
     EngineContextHolder context;
+    EngineStopRelay m_stopRelay;
+    EngineLogTail m_log;
+    bool m_engineRan = false;   // the current job ran the engine (worker thread only)
 };

@@ -309,6 +309,14 @@
         <translation>File decoding is not supported:</translation>
     </message>
     <message>
+        <source>转码失败:</source>
+        <translation>Transcoding failed:</translation>
+    </message>
+    <message>
+        <source>无法写入:</source>
+        <translation>Cannot write:</translation>
+    </message>
+    <message>
         <source>Lumaret优化</source>
         <translation>LumaretOpt</translation>
     </message>

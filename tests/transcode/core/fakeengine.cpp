@@ -1,7 +1,5 @@
 #include "fakeengine.h"
 
-#include "transcode/core/engineapi.h"
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -10,6 +8,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -33,6 +33,7 @@ struct Shared
     QElapsedTimer clock;
     int active = 0;
     int maxActive = 0;
+    int atEntry = 0;
     std::atomic<int> releaseGeneration{0};
 };
 
@@ -61,12 +62,22 @@ void writeFile(const QString &path, const QByteArray &data)
         file.write(data);
 }
 
+QString argumentAfter(int argc, char **argv, const char *option)
+{
+    for (int i = 0; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], option))
+            return QString::fromUtf8(argv[i + 1]);
+    }
+    return QString();
+}
+
 } // namespace
 
 namespace FakeEngine {
 
 void reset()
 {
+    setTranscodeEngine(&engine());
     Shared &s = shared();
     QMutexLocker lock(&s.mutex);
     s.defaultScript = Script();
@@ -124,6 +135,13 @@ int activeRuns()
     return s.active;
 }
 
+int runsAtEntry()
+{
+    Shared &s = shared();
+    QMutexLocker lock(&s.mutex);
+    return s.atEntry;
+}
+
 int maxConcurrentRuns()
 {
     Shared &s = shared();
@@ -133,7 +151,9 @@ int maxConcurrentRuns()
 
 } // namespace FakeEngine
 
-int32_t transcode_context_init(TranscodeContext *ctx)
+namespace {
+
+int32_t fakeContextInit(TranscodeContext *ctx)
 {
     if (!ctx)
         return 0;
@@ -143,27 +163,44 @@ int32_t transcode_context_init(TranscodeContext *ctx)
     return 0;
 }
 
-int32_t transcode_progress(TranscodeContext *ctx)
+int32_t fakeProgress(TranscodeContext *ctx)
 {
     if (!ctx)
         return 0;
     return stateFor(ctx)->position.load();
 }
 
-void transcode_cancel(TranscodeContext *ctx)
+void fakeCancel(TranscodeContext *ctx)
 {
     if (!ctx)
         return;
     stateFor(ctx)->stop.store(1);
 }
 
-int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
+int32_t fakeMain(int argc, char **argv, TranscodeContext *ctx)
 {
     if (!ctx)
         return -1;
+    Shared &s = shared();
+    Script script;
+    {
+        QMutexLocker lock(&s.mutex);
+        script = s.scripts.value(argumentAfter(argc, argv, "-i"), s.defaultScript);
+    }
+    if (script.holdAtEntry) {
+        const int released = s.releaseGeneration.load();
+        {
+            QMutexLocker lock(&s.mutex);
+            ++s.atEntry;
+        }
+        while (s.releaseGeneration.load() == released)
+            QThread::msleep(2);
+        QMutexLocker lock(&s.mutex);
+        --s.atEntry;
+    }
     // Like the engine, a run starts by resetting its context: a stop asked
     // for before this point is forgotten.
-    transcode_context_init(ctx);
+    fakeContextInit(ctx);
     auto state = stateFor(ctx);
 
     FakeEngine::Run run;
@@ -182,19 +219,23 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     if (argc >= 4)
         run.output = QString::fromUtf8(argv[argc - 1]);
 
-    Shared &s = shared();
-    Script script;
     int index;
     {
         QMutexLocker lock(&s.mutex);
         if (!s.clock.isValid())
             s.clock.start();
-        script = s.scripts.value(run.input, s.defaultScript);
         run.startMs = s.clock.elapsed();
         index = s.runs.size();
         s.runs.append(run);
         ++s.active;
         s.maxActive = qMax(s.maxActive, s.active);
+    }
+
+    for (const auto &line : script.log) {
+        if (ctx->log_sink)
+            ctx->log_sink(ctx->log_opaque, line.first, line.second.constData());
+        else
+            std::fputs(line.second.constData(), stderr);
     }
 
     int result;
@@ -241,3 +282,16 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     --s.active;
     return result;
 }
+
+const TranscodeEngine kFakeEngine{fakeContextInit, fakeMain, fakeProgress, fakeCancel};
+
+} // namespace
+
+namespace FakeEngine {
+
+const TranscodeEngine &engine()
+{
+    return kFakeEngine;
+}
+
+} // namespace FakeEngine

@@ -351,6 +351,16 @@ void TestTranscodeArgs::vectors_data()
         << QSize() << run
         << "ffmpeg|-i|SRC|" + h264 + "-preset|veryfast|-b:v|570000|-pix_fmt|yuv420p|" + aac320
                + "-y|OUT";
+    QTest::newRow("h264 custom 4.1 is whole")
+        << 2 << clip << fhd << 0 << "AAC" << false << 0 << 2 << 4.1 << 0 << 0 << 1 << false
+        << QSize() << run
+        << "ffmpeg|-i|SRC|" + h264 + "-preset|veryfast|-b:v|4100000|-pix_fmt|yuv420p|" + aac320
+               + "-y|OUT";
+    QTest::newRow("h264 custom 2.05 is whole")
+        << 2 << clip << fhd << 0 << "AAC" << false << 0 << 2 << 2.05 << 0 << 0 << 1 << false
+        << QSize() << run
+        << "ffmpeg|-i|SRC|" + h264 + "-preset|veryfast|-b:v|2050000|-pix_fmt|yuv420p|" + aac320
+               + "-y|OUT";
     QTest::newRow("h264 4k limited")
         << 2 << clip << QSize(3840, 2160) << 0 << "AAC" << false << 0 << 1 << 0.0 << 0 << 0 << 1
         << true << fhd << run

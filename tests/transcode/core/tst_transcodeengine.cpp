@@ -1,12 +1,13 @@
 // End to end on the real engine: the worker's argument vectors produce the
 // codecs, profiles, pixel formats and sizes they ask for; stops leave nothing
-// behind; four runs at once in the pool.
+// behind; what a job logs; four runs at once in the pool.
 
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/core/decodethread.h"
 
 #include "tests/support/mediafixtures.h"
 #include "tests/support/testmain.h"
+#include "tests/transcode/core/stderrcapture.h"
 
 #include <QDir>
 #include <QImage>
@@ -114,6 +115,7 @@ private slots:
     void stillFallbackVectors_data();
     void stillFallbackVectors();
     void stopLeavesNothing();
+    void engineLog();
     void fourAtOnce();
 
 private:
@@ -258,7 +260,7 @@ void TestTranscodeEngine::modes()
     job.customMbps = 2.0;
 
     QCOMPARE(runJob(job), result);
-    const QStringList files = QDir(outDir).entryList(QDir::Files);
+    const QStringList files = QDir(outDir).entryList(QDir::Files | QDir::Hidden);
     if (result != 0) {
         QVERIFY(files.isEmpty());
         return;
@@ -340,7 +342,8 @@ void TestTranscodeEngine::stillFallbackVectors()
     QCOMPARE(transcode_main(int(argv.size()) - 1, argv.data(), context.get()), 0);
 
     // Written under its literal name, nothing else.
-    QCOMPARE(QDir(outDir).entryList(QDir::Files), QStringList{QFileInfo(output).fileName()});
+    QCOMPARE(QDir(outDir).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(output).fileName()});
     const FileFacts facts = inspect(output);
     QVERIFY(facts.opened);
     QCOMPARE(QSize(facts.video.width, facts.video.height), expected);
@@ -381,7 +384,61 @@ void TestTranscodeEngine::stopLeavesNothing()
     QVERIFY(worker.wait(5000));
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(ends.first().at(1).toInt(), 255);
-    QVERIFY(QDir(outDir).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(outDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestTranscodeEngine::engineLog()
+{
+    // A good job prints nothing at the engine's informational level (banner,
+    // stream maps, statistics); a failed one carries the engine's own
+    // error lines in its message.
+    MediaFixtures::Spec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 0.5;
+    const QString good = makeSource(QStringLiteral("quiet.mp4"), spec);
+    const QString broken = m_tmp.filePath(QStringLiteral("in/broken.mp4"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x17'));
+    }
+    const QString outDir = m_tmp.filePath(QStringLiteral("outLog"));
+
+    struct Case
+    {
+        QString source;
+        int result;
+    };
+    for (const Case &c : {Case{good, 0}, Case{broken, 1}}) {
+        DecodeJobData job;
+        job.strSrcFilePath = c.source;
+        job.outDir = outDir;
+        job.videoQuality = 1;
+        job.bitRateCode = 1;
+        DecodeThread worker;
+        QSignalSpy ends(&worker, &DecodeThread::decodeEndSignal);
+        QSignalSpy errors(&worker, &DecodeThread::decodeError);
+        StderrCapture capture;
+        worker.startDecode(job);
+        QVERIFY(ends.wait(60000) || !ends.isEmpty());
+        QVERIFY(worker.wait(5000));
+        const QByteArray printed = capture.text();
+        QCOMPARE(ends.first().at(1).toInt(), c.result);
+        QVERIFY2(!printed.contains("Stream mapping") && !printed.contains("ffmpeg version")
+                     && !printed.contains("Input #0"),
+                 printed.constData());
+        if (c.result == 0) {
+            QCOMPARE(errors.count(), 0);
+            continue;
+        }
+        QCOMPARE(errors.count(), 1);
+        const QStringList lines = errors.first().at(0).toString().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("转码失败:") + broken);
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines.last().contains(QStringLiteral("Invalid data")), qPrintable(lines.last()));
+        QVERIFY(printed.contains("Invalid data"));
+    }
 }
 
 void TestTranscodeEngine::fourAtOnce()

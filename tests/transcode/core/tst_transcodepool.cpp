@@ -5,10 +5,14 @@
 #include "transcode/core/decodethread.h"
 
 #include "fakeengine.h"
+
+#include <algorithm>
 #include "tests/support/testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +96,19 @@ void TestTranscodePool::tenJobsPacedInOrder()
     QSignalSpy onceEnd(&pool, &DecdeThreadPool::threadDecodeOnceEndSignal);
     QSignalSpy end(&pool, &DecdeThreadPool::decodeEndSignal);
 
+    // When each worker took its job, on the worker's own thread (the engine
+    // run starts later, after the worker's own preparations).
+    QMutex takenLock;
+    QList<qint64> taken;
+    for (DecodeThread *worker : pool.threads()) {
+        connect(worker, &DecodeThread::decodeBeginSignal, worker,
+                [&takenLock, &taken](const QVariant &) {
+                    QMutexLocker lock(&takenLock);
+                    taken << FakeEngine::now();
+                },
+                Qt::DirectConnection);
+    }
+
     const DecodeBatchData batch = makeBatch(10, QStringLiteral("ten"));
     pool.startDecode(batch);
     QVERIFY(end.wait(30000));
@@ -109,18 +126,28 @@ void TestTranscodePool::tenJobsPacedInOrder()
         QVERIFY(workers.contains(onceBegin.at(i).at(0).value<DecodeThread *>()));
     }
 
-    const QList<FakeEngine::Run> runs = FakeEngine::runs();
-    QCOMPARE(runs.size(), 10);
+    // Every job ran once. The engine runs may start in a slightly different
+    // order than the hand-out (each worker prepares its output first), so
+    // they are matched to the jobs by input.
+    QList<FakeEngine::Run> runs;
+    for (const SrcFileData &job : batch.jobs) {
+        const QList<FakeEngine::Run> all = FakeEngine::runs();
+        auto it = std::find_if(all.cbegin(), all.cend(),
+                               [&job](const FakeEngine::Run &run) { return run.input == job.strSrcFilePath; });
+        QVERIFY2(it != all.cend(), qPrintable(job.strSrcFilePath));
+        runs << *it;
+    }
+    QCOMPARE(FakeEngine::runs().size(), 10);
     QCOMPARE(FakeEngine::maxConcurrentRuns(), 4);
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(runs.at(i).input, batch.jobs.at(i).strSrcFilePath);
     // At most one job per 100 ms pass (loose bounds: the pacing, not the load).
+    QMutexLocker lock(&takenLock);
+    QCOMPARE(taken.size(), 10);
     for (int i = 1; i < 10; ++i) {
-        const qint64 gap = runs.at(i).startMs - runs.at(i - 1).startMs;
+        const qint64 gap = taken.at(i) - taken.at(i - 1);
         QVERIFY2(gap >= 50, qPrintable(QStringLiteral("gap %1 before job %2").arg(gap).arg(i + 1)));
     }
     // The first four go out one pass apart while workers are free.
-    const qint64 firstFour = runs.at(3).startMs - runs.at(0).startMs;
+    const qint64 firstFour = taken.at(3) - taken.at(0);
     QVERIFY2(firstFour >= 250 && firstFour < 2000, qPrintable(QString::number(firstFour)));
     // Job 5 waits for a worker and follows the first end closely.
     qint64 firstEnd = runs.at(0).endMs;
@@ -128,6 +155,7 @@ void TestTranscodePool::tenJobsPacedInOrder()
         firstEnd = qMin(firstEnd, runs.at(i).endMs);
     QVERIFY(runs.at(4).startMs >= firstEnd);
     QVERIFY(runs.at(4).startMs - firstEnd < 1000);
+    lock.unlock();
     QTRY_VERIFY(!pool.isDecoding());
     QTRY_VERIFY(pool.isFinished());
 }
@@ -180,7 +208,7 @@ void TestTranscodePool::oneJobBatch()
     QCOMPARE(onceEnd.count(), 1);
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.first().at(0).toInt(), 69);
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());   // failed output removed
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());   // failed output removed
 }
 
 void TestTranscodePool::stopWithJobsLeft()
@@ -196,7 +224,7 @@ void TestTranscodePool::stopWithJobsLeft()
     QSignalSpy end(&pool, &DecdeThreadPool::decodeEndSignal);
     pool.startDecode(makeBatch(10, QStringLiteral("stop")));
     QTRY_COMPARE(FakeEngine::activeRuns(), 4);
-    QTRY_COMPARE(QDir(m_out).entryList(QDir::Files).size(), 4);   // partial outputs
+    QTRY_COMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden).size(), 4);   // partial outputs, under temporary names
     QVERIFY(pool.isDecoding());
 
     QElapsedTimer timer;
@@ -213,7 +241,7 @@ void TestTranscodePool::stopWithJobsLeft()
     QCOMPARE(FakeEngine::runCount(), 4);
     for (const FakeEngine::Run &run : FakeEngine::runs())
         QVERIFY(run.cancelled);
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTranscodePool::stopDuringLastJobs()
@@ -231,7 +259,7 @@ void TestTranscodePool::stopDuringLastJobs()
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.first().at(0).toInt(), 255);
     QTRY_VERIFY(!pool.isDecoding());
-    QVERIFY(QDir(m_out).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestTranscodePool::staleEndsDoNotCount()
