@@ -1,5 +1,7 @@
 #include "medialib/store/playengine.h"
 
+#include "medialib/store/icommon.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -105,7 +107,8 @@ void PlayEngine::onPlay()
     const QByteArray file = path.toUtf8();
 
     Playback p;
-    if (avformat_open_input(&p.format, file.constData(), nullptr, nullptr) < 0) {
+    if (!ICommon::isRegularFile(path)
+        || avformat_open_input(&p.format, file.constData(), nullptr, nullptr) < 0) {
         say("Couldn't open input stream.\n");
         return;
     }

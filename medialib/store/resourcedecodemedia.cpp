@@ -1,5 +1,7 @@
 #include "medialib/store/resourcedecodemedia.h"
 
+#include "medialib/store/icommon.h"
+
 #include "lumaretresources.h"
 
 #include <QDebug>
@@ -124,7 +126,8 @@ int ResourceDecodeMedia::DecodeVideoInfo(const char *path)
     m_picture = QPixmap();
 
     DecodeSession s;
-    if (avformat_open_input(&s.format, path, nullptr, nullptr) < 0) {
+    if (!ICommon::isRegularFile(QString::fromUtf8(path))
+        || avformat_open_input(&s.format, path, nullptr, nullptr) < 0) {
         m_picture = fallbackPicture();
         return -1;
     }
