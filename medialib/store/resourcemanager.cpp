@@ -449,26 +449,28 @@ IResourcePtr ResourceManager::resourceById(const QString &resourceId)
         m_table, QStringLiteral("resourceId"), resourceId, error));
 }
 
-IResourcePtrList ResourceManager::resourcesNameContains(const QString &text, QString &error)
+IResourcePtrList ResourceManager::resourcesNameLike(const QString &text, bool startsWith,
+                                                   QString &error)
 {
     QList<QVariantMap> rows;
     if (!StoreQuery::selectRows(
             QStringLiteral("select * from resourceMananger where resourceName like ? escape '/'"),
-            QVariantList{StoreQuery::containsPattern(text)}, rows, error))
+            QVariantList{startsWith ? StoreQuery::startsWithPattern(text)
+                                    : StoreQuery::containsPattern(text)},
+            rows, error))
         return IResourcePtrList();
     return resourcesFromRows(
-        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, false));
+        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, startsWith));
+}
+
+IResourcePtrList ResourceManager::resourcesNameContains(const QString &text, QString &error)
+{
+    return resourcesNameLike(text, false, error);
 }
 
 IResourcePtrList ResourceManager::resourcesNameStartsWith(const QString &text, QString &error)
 {
-    QList<QVariantMap> rows;
-    if (!StoreQuery::selectRows(
-            QStringLiteral("select * from resourceMananger where resourceName like ? escape '/'"),
-            QVariantList{StoreQuery::startsWithPattern(text)}, rows, error))
-        return IResourcePtrList();
-    return resourcesFromRows(
-        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, true));
+    return resourcesNameLike(text, true, error);
 }
 
 bool ResourceManager::createTableIfMissing(QString &error)

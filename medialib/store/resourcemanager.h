@@ -45,6 +45,7 @@ private:
     // and its thumbnail unless another of rows still maps to it.
     IResourcePtr removeRows(const QString &path, QList<QVariantMap> &rows, QString &error);
     IResourcePtrList resourcesFromRows(const QList<QVariantMap> &rows);
+    IResourcePtrList resourcesNameLike(const QString &text, bool startsWith, QString &error);
     bool setDeleteFlags(const QStringList &paths, bool isDelete, IResourcePtrList &found);
 
     QString m_table;
