@@ -15,6 +15,9 @@
 #include "medialib/store/resourcesortprocess.h"
 #include "medialib/store/sqlitecommand.h"
 
+#include <algorithm>
+#include <vector>
+
 Explorer *Explorer::instance()
 {
     static Explorer *explorer = nullptr;
@@ -181,13 +184,31 @@ IResourcePtrList Explorer::searchResources(IFolderPtr folder, QList<int> searchT
             list = runSort(list, sortType);
         return list;
     }
-    QMap<QString, IResourcePtr> merged;
+    // One entry per id, in id order, the last found for an id winning: what
+    // a map keyed by id gives, without a node per resource.
+    struct Found
+    {
+        QString id;
+        int order;
+        IResourcePtr resource;
+    };
+    std::vector<Found> found;
     for (int code : qAsConst(searchTypes)) {
-        const IResourcePtrList found = runResourceSearch(folder, code, param);
-        for (const IResourcePtr &resource : found)
-            merged.insert(resource->id(), resource);
+        const IResourcePtrList results = runResourceSearch(folder, code, param);
+        found.reserve(found.size() + size_t(results.size()));
+        for (const IResourcePtr &resource : results)
+            found.push_back(Found{resource->id(), int(found.size()), resource});
     }
-    IResourcePtrList list = merged.values();
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.id < b.id || (a.id == b.id && a.order < b.order);
+    });
+    IResourcePtrList list;
+    list.reserve(int(found.size()));
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + 1 < found.size() && found[i + 1].id == found[i].id)
+            continue;
+        list.append(found[i].resource);
+    }
     if (sortType != 0)
         list = runSort(list, sortType);
     return list;

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <qplatformdefs.h>
 
 namespace {
 
@@ -142,7 +143,16 @@ QSize Resource::resolution() const
 
 qint64 Resource::fileSize() const
 {
-    return QFile(m_path).size();
+    // A sort by size asks every file: stat it directly rather than through
+    // a QFile made for the purpose. Names Qt would not hand to the file
+    // system as they are (its resources, an embedded NUL) still go through
+    // QFile.
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char(':')) || m_path.contains(QChar(0)))
+        return QFile(m_path).size();
+    QT_STATBUF info;
+    if (QT_STAT(QFile::encodeName(m_path).constData(), &info) != 0)
+        return 0;
+    return qint64(info.st_size);
 }
 
 QDateTime Resource::addDate() const
