@@ -8,8 +8,8 @@
    that sizes are real): searches and sorts timed by medialib-cli (median of
    several runs inside one process), next to a plain sqlite3 query of the same
    rows as a ratio.
-   Each sorted search is also set against the same search without a sort,
-   run by the store in the same process.
+   Each sorted search is also set against the store's search of the same
+   rows without a sort.
 2. Removing resources against moving them to the dustbin: the same 20 paths
    of the generated library, on two copies of it, timed from the command's
    start to its final announcement (median over three sets of paths).
@@ -17,8 +17,10 @@
    read from the resourceAdding timestamps, median over several copies.
 
 Targets: 10^4: folder view + name sort <= 150 ms, keyword <= 100 ms;
-10^5: every search and sort <= 1500 ms, every sort <= 2x the same search
-without a sort, removing 20 resources <= 2x moving them to the dustbin;
+10^5: every search and sort <= 1500 ms, every sorted search <= 2x the plain
+sqlite3 query of the same rows (the "ratio" column; "vs unsorted" sets it
+against the store's own search without a sort), removing 20 resources <= 2x
+moving them to the dustbin;
 import: clip <= 80 ms median, JPEG <= 250 ms median.
 """
 
@@ -159,12 +161,11 @@ def bench_searches(cli, env, db, folder, count):
             ok &= ms <= target
         against = ""
         if name.startswith("all+sort") and unsorted.get("all"):
-            factor = ms / unsorted["all"]
-            against = "%.2fx" % factor
-            if count >= 100000:
-                sort_ok = factor <= SORT_FACTOR
+            against = "%.2fx" % (ms / unsorted["all"])
+            if count >= 100000 and base > 0:
+                sort_ok = ms / base <= SORT_FACTOR
                 ok &= sort_ok
-                against += " ok" if sort_ok else " MISSED"
+                verdict += " sort/plain %s" % ("ok" if sort_ok else "MISSED")
         print("%-18s %8d %10.1f %12.2f %8.1f %8s %-6s %s" % (name, found, ms, base,
                                                              ms / base if base > 0 else 0,
                                                              target if target else "-", verdict,

@@ -21,7 +21,9 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#ifdef LUMARET_STORE_SQLITE_FUNCTIONS
 #include <sqlite3.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -29,6 +31,7 @@
 
 namespace {
 
+#ifdef LUMARET_STORE_SQLITE_FUNCTIONS
 // A set of texts passed to the removal's SQL function as one bound value,
 // the texts joined by NUL characters; parsed once per statement.
 using TextSet = std::unordered_set<std::string>;
@@ -102,11 +105,15 @@ void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
         flat.resize(dot);
     sqlite3_result_int(context, keys.count(flat) ? 1 : 0);
 }
+#endif
 
 // Makes the function known to the default connection; false when the
 // driver is not SQLite or refuses it (the plain statements are used then).
 bool registerRemovalCandidate()
 {
+#ifndef LUMARET_STORE_SQLITE_FUNCTIONS
+    return false;
+#else
     const QVariant handle = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection),
                                                    false)
                                 .driver()
@@ -119,6 +126,7 @@ bool registerRemovalCandidate()
                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          removalCandidate, nullptr, nullptr, nullptr)
                   == SQLITE_OK;
+#endif
 }
 
 // The thumbnail's own name without its fixed ending, cut at a NUL character
