@@ -8,12 +8,20 @@
    that sizes are real): searches and sorts timed by medialib-cli (median of
    several runs inside one process), next to a plain sqlite3 query of the same
    rows as a ratio.
-2. Import of a 1080p H.264 clip and of a 12-megapixel JPEG: the per-file time
+   Each sorted search is also set against the store's search of the same
+   rows without a sort.
+2. Removing resources against moving them to the dustbin: the same 20 paths
+   of the generated library, on two copies of it, timed from the command's
+   start to its final announcement (median over three sets of paths).
+3. Import of a 1080p H.264 clip and of a 12-megapixel JPEG: the per-file time
    read from the resourceAdding timestamps, median over several copies.
 
 Targets: 10^4: folder view + name sort <= 150 ms, keyword <= 100 ms;
-10^5: every search and sort <= 1500 ms; import: clip <= 80 ms median,
-JPEG <= 250 ms median.
+10^5: every search and sort <= 1500 ms, every sorted search <= 2x the plain
+sqlite3 query of the same rows (the "ratio" column; "vs unsorted" sets it
+against the store's own search without a sort), removing 20 resources <= 2x
+moving them to the dustbin;
+import: clip <= 80 ms median, JPEG <= 250 ms median.
 """
 
 import argparse
@@ -30,6 +38,9 @@ import time
 CHINESE = "第张章李王赵钱孙周吴郑集片段素材舞台灯光视频"
 TARGETS_10K = {"folder+name sort": 150.0, "keyword": 100.0}
 TARGET_100K = 1500.0
+SORT_FACTOR = 2.0
+REMOVE_COUNT = 20
+REMOVE_FACTOR = 2.0
 
 
 def run_cli(cli, env, *args):
@@ -137,8 +148,10 @@ def bench_searches(cli, env, db, folder, count):
         ms, found = search_ms(cli, env, db, *args)
         base = sqlite_ms(db, plain)
         results.append((name, found, ms, base))
+    unsorted = dict((name, ms) for name, _, ms, _ in results)
     print("\n== %d resources ==" % count)
-    print("%-18s %8s %10s %12s %8s %8s" % ("case", "rows", "store ms", "sqlite3 ms", "ratio", "target"))
+    print("%-18s %8s %10s %12s %8s %8s %10s" % ("case", "rows", "store ms", "sqlite3 ms", "ratio",
+                                               "target", "vs unsorted"))
     ok = True
     for name, found, ms, base in results:
         target = TARGETS_10K.get(name) if count == 10000 else TARGET_100K
@@ -146,9 +159,70 @@ def bench_searches(cli, env, db, folder, count):
         if target is not None:
             verdict = "ok" if ms <= target else "MISSED"
             ok &= ms <= target
-        print("%-18s %8d %10.1f %12.2f %8.1f %8s %s" % (name, found, ms, base,
-                                                        ms / base if base > 0 else 0,
-                                                        target if target else "-", verdict))
+        against = ""
+        if name.startswith("all+sort") and unsorted.get("all"):
+            against = "%.2fx" % (ms / unsorted["all"])
+            if count >= 100000 and base > 0:
+                sort_ok = ms / base <= SORT_FACTOR
+                ok &= sort_ok
+                verdict += " sort/plain %s" % ("ok" if sort_ok else "MISSED")
+        print("%-18s %8d %10.1f %12.2f %8.1f %8s %-6s %s" % (name, found, ms, base,
+                                                             ms / base if base > 0 else 0,
+                                                             target if target else "-", verdict,
+                                                             against))
+    return ok
+
+
+def thumbnail_file(thumbs, path):
+    """The thumbnail the store keeps for path (separators and ':' folded)."""
+    folder, name = os.path.split(os.path.abspath(path))
+    flat = (folder + "/" + name.split(".", 1)[0] + "thumbnail.png").replace(":", "").replace("/", "_")
+    return os.path.join(thumbs, flat)
+
+
+def final_signal_ms(lines, signal):
+    marks = [l["ms"] for l in lines if l.get("signal") == signal]
+    if not marks:
+        raise RuntimeError("no %s announced" % signal)
+    return marks[-1]
+
+
+def bench_remove(cli, env, db, work, count):
+    """Removes the same 20 resources as are moved to the dustbin, on copies."""
+    con = sqlite3.connect(db)
+    live = [row[0] for row in con.execute(
+        "select resourcePath from resourceMananger where isDelete = '0' order by rowid")]
+    con.close()
+    stride = max(1, len(live) // REMOVE_COUNT)
+    ratios, removes, dustbins = [], [], []
+    for round_ in range(3):
+        # Spread over the table: a path near its end costs a scan as long as
+        # one near its start.
+        paths = live[round_ * 7::stride][:REMOVE_COUNT]
+        times = {}
+        for command, signal in (("dustbin", "resourceToDustbin"), ("remove", "resourceRemove")):
+            copy = os.path.join(work, "remove-%s" % command)
+            shutil.rmtree(copy, ignore_errors=True)
+            os.makedirs(os.path.join(copy, "thumbnail"))
+            copy_db = os.path.join(copy, "Bench.db")
+            shutil.copyfile(db, copy_db)
+            for path in paths:
+                open(thumbnail_file(os.path.join(copy, "thumbnail"), path), "wb").close()
+            lines = run_cli(cli, env, "--db", copy_db, command, *paths)
+            times[command] = final_signal_ms(lines, signal)
+            if command == "remove":
+                left = sqlite3.connect(copy_db).execute(
+                    "select count(*) from resourceMananger").fetchone()[0]
+                if left != count - len(paths):
+                    raise RuntimeError("remove left %d rows, expected %d" % (left, count - len(paths)))
+        dustbins.append(times["dustbin"])
+        removes.append(times["remove"])
+        ratios.append(times["remove"] / times["dustbin"])
+    ratio = statistics.median(ratios)
+    ok = ratio <= REMOVE_FACTOR
+    print("%-18s dustbin %.1f ms, remove %.1f ms (medians), remove/dustbin %.2fx, target %.1fx %s"
+          % ("remove %d" % REMOVE_COUNT, statistics.median(dustbins), statistics.median(removes),
+             ratio, REMOVE_FACTOR, "ok" if ok else "MISSED"))
     return ok
 
 
@@ -192,6 +266,8 @@ def main():
     parser.add_argument("--work", default=None)
     parser.add_argument("--sizes", default="10000,100000")
     parser.add_argument("--skip-import", action="store_true")
+    parser.add_argument("--remove-always", action="store_true",
+                        help="time removal at every size, not only at 10^5")
     args = parser.parse_args()
     cli = os.path.join(args.build, "tests", "tools", "medialib-cli")
     mkmedia = os.path.join(args.build, "tests", "tools", "medialib-mkmedia")
@@ -208,6 +284,8 @@ def main():
     for count in (int(s) for s in args.sizes.split(",")):
         db, folder = make_library(cli, env, work, count)
         ok &= bench_searches(cli, env, db, folder, count)
+        if count >= 100000 or args.remove_always:
+            ok &= bench_remove(cli, env, db, work, count)
     if not args.skip_import:
         ok &= bench_import(cli, mkmedia, env, work)
     print("\nall targets met" if ok else "\nsome targets MISSED")

@@ -8,17 +8,13 @@
 // Usage: lumaret_bench_refpipeline IN OUT [PRESET] [VBITRATE] [ABITRATE]
 // At the end it prints "wall <s> s", "maxrss <kB> kB" and "cpu <s> s" (user
 // plus system time) to standard error.
+#include "modules/avsupport/avsupport.h"
+#include "modules/avsupport/processstats.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libavutil/time.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,19 +24,21 @@ namespace {
 
 struct Stream {
     int in_index = -1;
-    AVCodecContext *dec = nullptr;
-    AVCodecContext *enc = nullptr;
+    avsupport::CodecContext dec;
+    avsupport::CodecContext enc;
     AVStream *out = nullptr;
     int64_t next_pts = 0;
 };
 
-AVFormatContext *ic = nullptr, *oc = nullptr;
+// Released at the end of main, or by exit() after an error.
+avsupport::InputFormat ic;
+avsupport::OutputFormat oc;
 Stream video, audio;
-SwsContext *sws = nullptr;
-AVFrame *scaled = nullptr;
-SwrContext *swr = nullptr;
-AVAudioFifo *fifo = nullptr;
-AVPacket *opkt = nullptr;
+avsupport::Scaler sws;
+avsupport::Frame scaled;
+avsupport::Resampler swr;
+avsupport::AudioFifo fifo;
+avsupport::Packet opkt;
 
 [[noreturn]] void die(const char *what, int err)
 {
@@ -50,24 +48,11 @@ AVPacket *opkt = nullptr;
     exit(1);
 }
 
-long peak_rss_kb()
-{
-    FILE *f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (fgets(line, sizeof(line), f))
-        if (!strncmp(line, "VmHWM:", 6))
-            kb = atol(line + 6);
-    fclose(f);
-    return kb;
-}
-
-AVCodecContext *open_decoder(AVStream *st)
+avsupport::CodecContext open_decoder(AVStream *st)
 {
     const AVCodec *c = avcodec_find_decoder(st->codecpar->codec_id);
-    AVCodecContext *d = avcodec_alloc_context3(c);
+    avsupport::CodecContext owner(avcodec_alloc_context3(c));
+    AVCodecContext *d = owner.get();
     avcodec_parameters_to_context(d, st->codecpar);
     d->pkt_timebase = st->time_base;
     AVDictionary *o = nullptr;
@@ -76,20 +61,20 @@ AVCodecContext *open_decoder(AVStream *st)
     av_dict_free(&o);
     if (ret < 0)
         die("open decoder", ret);
-    return d;
+    return owner;
 }
 
 void write_packets(Stream &s)
 {
     while (true) {
-        int ret = avcodec_receive_packet(s.enc, opkt);
+        int ret = avcodec_receive_packet(s.enc.get(), opkt.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return;
         if (ret < 0)
             die("encode", ret);
-        av_packet_rescale_ts(opkt, s.enc->time_base, s.out->time_base);
+        av_packet_rescale_ts(opkt.get(), s.enc->time_base, s.out->time_base);
         opkt->stream_index = s.out->index;
-        if ((ret = av_interleaved_write_frame(oc, opkt)) < 0)
+        if ((ret = av_interleaved_write_frame(oc.get(), opkt.get())) < 0)
             die("write", ret);
     }
 }
@@ -100,15 +85,15 @@ void encode_video(AVFrame *frame)
     if (frame && (frame->format != video.enc->pix_fmt || frame->width != video.enc->width ||
                   frame->height != video.enc->height)) {
         if (!sws)
-            sws = sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, video.enc->width,
-                                 video.enc->height, video.enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        av_frame_unref(scaled);
+            sws.reset(sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, video.enc->width,
+                                 video.enc->height, video.enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        av_frame_unref(scaled.get());
         scaled->format = video.enc->pix_fmt;
         scaled->width = video.enc->width;
         scaled->height = video.enc->height;
-        av_frame_get_buffer(scaled, 0);
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
-        in = scaled;
+        av_frame_get_buffer(scaled.get(), 0);
+        sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
+        in = scaled.get();
     }
     if (in) {
         int64_t ts = frame->best_effort_timestamp;
@@ -119,7 +104,7 @@ void encode_video(AVFrame *frame)
         video.next_pts = in->pts + 1;
         in->pict_type = AV_PICTURE_TYPE_NONE;
     }
-    int ret = avcodec_send_frame(video.enc, in);
+    int ret = avcodec_send_frame(video.enc.get(), in);
     if (ret < 0)
         die("send video frame", ret);
     write_packets(video);
@@ -128,18 +113,18 @@ void encode_video(AVFrame *frame)
 void encode_audio_fifo(bool flush)
 {
     const int n = audio.enc->frame_size;
-    while (av_audio_fifo_size(fifo) >= n || (flush && av_audio_fifo_size(fifo) > 0)) {
-        AVFrame *f = av_frame_alloc();
-        f->nb_samples = FFMIN(n, av_audio_fifo_size(fifo));
+    while (av_audio_fifo_size(fifo.get()) >= n || (flush && av_audio_fifo_size(fifo.get()) > 0)) {
+        avsupport::Frame owner = avsupport::allocFrame();
+        AVFrame *f = owner.get();
+        f->nb_samples = FFMIN(n, av_audio_fifo_size(fifo.get()));
         f->format = audio.enc->sample_fmt;
         f->sample_rate = audio.enc->sample_rate;
         av_channel_layout_copy(&f->ch_layout, &audio.enc->ch_layout);
         av_frame_get_buffer(f, 0);
-        av_audio_fifo_read(fifo, (void **)f->data, f->nb_samples);
+        av_audio_fifo_read(fifo.get(), (void **)f->data, f->nb_samples);
         f->pts = audio.next_pts;
         audio.next_pts += f->nb_samples;
-        int ret = avcodec_send_frame(audio.enc, f);
-        av_frame_free(&f);
+        int ret = avcodec_send_frame(audio.enc.get(), f);
         if (ret < 0)
             die("send audio frame", ret);
         write_packets(audio);
@@ -149,12 +134,12 @@ void encode_audio_fifo(bool flush)
 void push_audio(AVFrame *frame)
 {
     uint8_t **conv = nullptr;
-    int out_samples = swr_get_out_samples(swr, frame->nb_samples);
+    int out_samples = swr_get_out_samples(swr.get(), frame->nb_samples);
     av_samples_alloc_array_and_samples(&conv, nullptr, audio.enc->ch_layout.nb_channels, out_samples,
                                        audio.enc->sample_fmt, 0);
-    int got = swr_convert(swr, conv, out_samples, (const uint8_t **)frame->extended_data, frame->nb_samples);
+    int got = swr_convert(swr.get(), conv, out_samples, (const uint8_t **)frame->extended_data, frame->nb_samples);
     if (got > 0)
-        av_audio_fifo_write(fifo, (void **)conv, got);
+        av_audio_fifo_write(fifo.get(), (void **)conv, got);
     av_freep(&conv[0]);
     av_freep(&conv);
     encode_audio_fifo(false);
@@ -162,10 +147,10 @@ void push_audio(AVFrame *frame)
 
 void decode(Stream &s, AVPacket *pkt, AVFrame *frame)
 {
-    int ret = avcodec_send_packet(s.dec, pkt);
+    int ret = avcodec_send_packet(s.dec.get(), pkt);
     if (ret < 0 && ret != AVERROR_EOF)
         return;
-    while ((ret = avcodec_receive_frame(s.dec, frame)) >= 0) {
+    while ((ret = avcodec_receive_frame(s.dec.get(), frame)) >= 0) {
         if (&s == &video)
             encode_video(frame);
         else
@@ -188,26 +173,29 @@ int main(int argc, char **argv)
     av_log_set_level(AV_LOG_ERROR);
     const int64_t start = av_gettime_relative();
 
-    int ret = avformat_open_input(&ic, argv[1], nullptr, nullptr);
-    if (ret < 0)
+    int ret = 0;
+    ic = avsupport::openInput(argv[1], &ret);
+    if (!ic)
         die("open input", ret);
-    if ((ret = avformat_find_stream_info(ic, nullptr)) < 0)
+    if ((ret = avformat_find_stream_info(ic.get(), nullptr)) < 0)
         die("stream info", ret);
-    video.in_index = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    audio.in_index = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if ((ret = avformat_alloc_output_context2(&oc, nullptr, nullptr, argv[2])) < 0)
+    video.in_index = av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    audio.in_index = av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVFormatContext *output = nullptr;
+    if ((ret = avformat_alloc_output_context2(&output, nullptr, nullptr, argv[2])) < 0)
         die("output format", ret);
+    oc.reset(output);
 
     if (video.in_index >= 0) {
         AVStream *ist = ic->streams[video.in_index];
         video.dec = open_decoder(ist);
         const AVCodec *c = avcodec_find_encoder_by_name("libx264");
-        video.enc = avcodec_alloc_context3(c);
+        video.enc.reset(avcodec_alloc_context3(c));
         video.enc->width = video.dec->width;
         video.enc->height = video.dec->height;
         video.enc->pix_fmt = AV_PIX_FMT_YUV420P;
         video.enc->sample_aspect_ratio = video.dec->sample_aspect_ratio;
-        AVRational rate = av_guess_frame_rate(ic, ist, nullptr);
+        AVRational rate = av_guess_frame_rate(ic.get(), ist, nullptr);
         if (!rate.num)
             rate = AVRational{25, 1};
         video.enc->framerate = rate;
@@ -218,20 +206,20 @@ int main(int argc, char **argv)
         AVDictionary *o = nullptr;
         av_dict_set(&o, "preset", preset, 0);
         av_dict_set(&o, "threads", "auto", 0);
-        if ((ret = avcodec_open2(video.enc, c, &o)) < 0)
+        if ((ret = avcodec_open2(video.enc.get(), c, &o)) < 0)
             die("open video encoder", ret);
         av_dict_free(&o);
-        video.out = avformat_new_stream(oc, nullptr);
-        avcodec_parameters_from_context(video.out->codecpar, video.enc);
+        video.out = avformat_new_stream(oc.get(), nullptr);
+        avcodec_parameters_from_context(video.out->codecpar, video.enc.get());
         video.out->time_base = video.enc->time_base;
         video.out->avg_frame_rate = rate;
-        scaled = av_frame_alloc();
+        scaled = avsupport::allocFrame();
     }
     if (audio.in_index >= 0) {
         AVStream *ist = ic->streams[audio.in_index];
         audio.dec = open_decoder(ist);
         const AVCodec *c = avcodec_find_encoder_by_name("aac");
-        audio.enc = avcodec_alloc_context3(c);
+        audio.enc.reset(avcodec_alloc_context3(c));
         audio.enc->sample_rate = audio.dec->sample_rate;
         av_channel_layout_copy(&audio.enc->ch_layout, &audio.dec->ch_layout);
         if (!audio.enc->ch_layout.nb_channels)
@@ -243,27 +231,31 @@ int main(int argc, char **argv)
             audio.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary *o = nullptr;
         av_dict_set(&o, "threads", "auto", 0);
-        if ((ret = avcodec_open2(audio.enc, c, &o)) < 0)
+        if ((ret = avcodec_open2(audio.enc.get(), c, &o)) < 0)
             die("open audio encoder", ret);
         av_dict_free(&o);
-        audio.out = avformat_new_stream(oc, nullptr);
-        avcodec_parameters_from_context(audio.out->codecpar, audio.enc);
+        audio.out = avformat_new_stream(oc.get(), nullptr);
+        avcodec_parameters_from_context(audio.out->codecpar, audio.enc.get());
         audio.out->time_base = audio.enc->time_base;
-        swr_alloc_set_opts2(&swr, &audio.enc->ch_layout, audio.enc->sample_fmt, audio.enc->sample_rate,
+        SwrContext *resampler = nullptr;
+        swr_alloc_set_opts2(&resampler, &audio.enc->ch_layout, audio.enc->sample_fmt, audio.enc->sample_rate,
                             &audio.dec->ch_layout, audio.dec->sample_fmt, audio.dec->sample_rate, 0, nullptr);
-        if (!swr || swr_init(swr) < 0)
+        swr.reset(resampler);
+        if (!swr || swr_init(swr.get()) < 0)
             die("resampler", AVERROR(EINVAL));
-        fifo = av_audio_fifo_alloc(audio.enc->sample_fmt, audio.enc->ch_layout.nb_channels, audio.enc->frame_size);
+        fifo.reset(av_audio_fifo_alloc(audio.enc->sample_fmt, audio.enc->ch_layout.nb_channels, audio.enc->frame_size));
     }
     if (!(oc->oformat->flags & AVFMT_NOFILE) && (ret = avio_open(&oc->pb, argv[2], AVIO_FLAG_WRITE)) < 0)
         die("open output", ret);
-    if ((ret = avformat_write_header(oc, nullptr)) < 0)
+    if ((ret = avformat_write_header(oc.get(), nullptr)) < 0)
         die("write header", ret);
 
-    opkt = av_packet_alloc();
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    while (av_read_frame(ic, pkt) >= 0) {
+    opkt = avsupport::allocPacket();
+    avsupport::Packet packet = avsupport::allocPacket();
+    avsupport::Frame decoded = avsupport::allocFrame();
+    AVPacket *pkt = packet.get();
+    AVFrame *frame = decoded.get();
+    while (av_read_frame(ic.get(), pkt) >= 0) {
         if (pkt->stream_index == video.in_index)
             decode(video, pkt, frame);
         else if (pkt->stream_index == audio.in_index)
@@ -277,30 +269,12 @@ int main(int argc, char **argv)
     if (audio.dec) {
         decode(audio, nullptr, frame);
         encode_audio_fifo(true);
-        avcodec_send_frame(audio.enc, nullptr);
+        avcodec_send_frame(audio.enc.get(), nullptr);
         write_packets(audio);
     }
-    av_write_trailer(oc);
+    av_write_trailer(oc.get());
     avio_closep(&oc->pb);
-
-    av_frame_free(&frame);
-    av_frame_free(&scaled);
-    av_packet_free(&pkt);
-    av_packet_free(&opkt);
-    avcodec_free_context(&video.dec);
-    avcodec_free_context(&video.enc);
-    avcodec_free_context(&audio.dec);
-    avcodec_free_context(&audio.enc);
-    sws_freeContext(sws);
-    swr_free(&swr);
-    if (fifo)
-        av_audio_fifo_free(fifo);
-    avformat_free_context(oc);
-    avformat_close_input(&ic);
     fprintf(stderr, "wall %.3f s\n", (av_gettime_relative() - start) / 1e6);
-    fprintf(stderr, "maxrss %ld kB\n", peak_rss_kb());
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    fprintf(stderr, "cpu %.3f s\n", ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6);
+    avsupport::printProcessStats(stderr);
     return 0;
 }

@@ -3,7 +3,7 @@
 # only those that are missing. Needs root (or sudo) when something is missing.
 set -eu
 PKGS="build-essential cmake pkg-config
-qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttools5-dev-tools qttools5-dev
+qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libsqlite3-dev qttools5-dev-tools qttools5-dev
 libqscintilla2-qt5-dev qtwebengine5-dev libvips-dev qtkeychain-qt5-dev
 libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
 libswscale-dev libswresample-dev libpostproc-dev

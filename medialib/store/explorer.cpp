@@ -15,6 +15,9 @@
 #include "medialib/store/resourcesortprocess.h"
 #include "medialib/store/sqlitecommand.h"
 
+#include <algorithm>
+#include <vector>
+
 Explorer *Explorer::instance()
 {
     static Explorer *explorer = nullptr;
@@ -55,35 +58,34 @@ Explorer::Explorer()
     m_folderSearches.insert(1, new FolderSearchProcessResId);
     m_folderSearches.insert(2, new FolderSearchProcessAll);
 
+    // The hub's announcements in declaration order: three run a cascade
+    // first, the others are passed on as they are.
     IGlobalSignalManager *hub = GlobalSignalManager::instance();
     connect(hub, &IGlobalSignalManager::resourceAdded, this, &Explorer::onResourceAdd);
     connect(hub, &IGlobalSignalManager::resourceRemoved, this, &Explorer::onResourceRemove);
-    connect(hub, &IGlobalSignalManager::resourceNameChanged, this,
-            &Explorer::onResourceNameChanged);
+    connect(hub, &IGlobalSignalManager::resourceNameChanged, this, &IExplorer::resourceNameChanged);
     connect(hub, &IGlobalSignalManager::resourceAvailableChanged, this,
-            &Explorer::onResourceAvailableChanged);
+            &IExplorer::resourceAvailableChanged);
     connect(hub, &IGlobalSignalManager::resourceDeleteStateChanged, this,
-            &Explorer::onResourceDeleteStateChanged);
-    connect(hub, &IGlobalSignalManager::resourceToDustbin, this, &Explorer::onResourceToDustbin);
-    connect(hub, &IGlobalSignalManager::resourceFromDustbin, this,
-            &Explorer::onResourceFromDustbin);
-    connect(hub, &IGlobalSignalManager::labelAdded, this, &Explorer::onLabelAdd);
+            &IExplorer::resourceDeleteStateChanged);
+    connect(hub, &IGlobalSignalManager::resourceToDustbin, this, &IExplorer::resourceToDustbin);
+    connect(hub, &IGlobalSignalManager::resourceFromDustbin, this, &IExplorer::resourceFromDustbin);
+    connect(hub, &IGlobalSignalManager::labelAdded, this, &IExplorer::labelAdd);
     connect(hub, &IGlobalSignalManager::labelRemoved, this, &Explorer::onLabelRemove);
-    connect(hub, &IGlobalSignalManager::labelNameChanged, this, &Explorer::onLabelNameChanged);
+    connect(hub, &IGlobalSignalManager::labelNameChanged, this, &IExplorer::labelNameChanged);
     connect(hub, &IGlobalSignalManager::resLabelRelationAdded, this,
-            &Explorer::onResLabelRelationAdd);
+            &IExplorer::resLabelRelationAdd);
     connect(hub, &IGlobalSignalManager::resLabelRelationRemoved, this,
-            &Explorer::onResLabelRelationRemove);
-    connect(hub, &IGlobalSignalManager::folderAdded, this, &Explorer::onFolderAdd);
-    connect(hub, &IGlobalSignalManager::folderRemoved, this, &Explorer::onFolderRemove);
-    connect(hub, &IGlobalSignalManager::folderNameChanged, this, &Explorer::onFolderNameChanged);
+            &IExplorer::resLabelRelationRemove);
+    connect(hub, &IGlobalSignalManager::folderAdded, this, &IExplorer::folderAdd);
+    connect(hub, &IGlobalSignalManager::folderRemoved, this, &IExplorer::folderRemove);
+    connect(hub, &IGlobalSignalManager::folderNameChanged, this, &IExplorer::folderNameChanged);
     connect(hub, &IGlobalSignalManager::resFolderRelationAdded, this,
-            &Explorer::onResFolderRelationAdd);
+            &IExplorer::resFolderRelationAdd);
     connect(hub, &IGlobalSignalManager::resFolderRelationRemoved, this,
-            &Explorer::onResFolderRelationRemove);
-    connect(hub, &IGlobalSignalManager::resSelectChanged, this, &Explorer::onResSelectChanged);
-    connect(hub, &IGlobalSignalManager::folderSelectChanged, this,
-            &Explorer::onFolderSelectChanged);
+            &IExplorer::resFolderRelationRemove);
+    connect(hub, &IGlobalSignalManager::resSelectChanged, this, &IExplorer::resSelectChanged);
+    connect(hub, &IGlobalSignalManager::folderSelectChanged, this, &IExplorer::folderSelectChanged);
     connect(hub, &IGlobalSignalManager::resourceAddBegin, this, &IExplorer::resourceAddBegin);
     connect(hub, &IGlobalSignalManager::resourceAdding, this, &IExplorer::resourceAdding);
     connect(hub, &IGlobalSignalManager::resourceAddFinished, this,
@@ -182,13 +184,31 @@ IResourcePtrList Explorer::searchResources(IFolderPtr folder, QList<int> searchT
             list = runSort(list, sortType);
         return list;
     }
-    QMap<QString, IResourcePtr> merged;
+    // One entry per id, in id order, the last found for an id winning: what
+    // a map keyed by id gives, without a node per resource.
+    struct Found
+    {
+        QString id;
+        int order;
+        IResourcePtr resource;
+    };
+    std::vector<Found> found;
     for (int code : qAsConst(searchTypes)) {
-        const IResourcePtrList found = runResourceSearch(folder, code, param);
-        for (const IResourcePtr &resource : found)
-            merged.insert(resource->id(), resource);
+        const IResourcePtrList results = runResourceSearch(folder, code, param);
+        found.reserve(found.size() + size_t(results.size()));
+        for (const IResourcePtr &resource : results)
+            found.push_back(Found{resource->id(), int(found.size()), resource});
     }
-    IResourcePtrList list = merged.values();
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.id < b.id || (a.id == b.id && a.order < b.order);
+    });
+    IResourcePtrList list;
+    list.reserve(int(found.size()));
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + 1 < found.size() && found[i + 1].id == found[i].id)
+            continue;
+        list.append(found[i].resource);
+    }
     if (sortType != 0)
         list = runSort(list, sortType);
     return list;
@@ -456,36 +476,6 @@ void Explorer::onResourceRemove(IResourcePtrList resList)
     emit resourceRemove(resList);
 }
 
-void Explorer::onResourceNameChanged(IResourcePtr res, QString sName)
-{
-    emit resourceNameChanged(res, sName);
-}
-
-void Explorer::onResourceAvailableChanged(IResourcePtr res, bool available)
-{
-    emit resourceAvailableChanged(res, available);
-}
-
-void Explorer::onResourceDeleteStateChanged(IResourcePtr res, bool b)
-{
-    emit resourceDeleteStateChanged(res, b);
-}
-
-void Explorer::onResourceToDustbin(IResourcePtrList resList)
-{
-    emit resourceToDustbin(resList);
-}
-
-void Explorer::onResourceFromDustbin(IResourcePtrList resList)
-{
-    emit resourceFromDustbin(resList);
-}
-
-void Explorer::onLabelAdd(ILabelPtrList labelList)
-{
-    emit labelAdd(labelList);
-}
-
 void Explorer::onLabelRemove(ILabelPtrList labelList)
 {
     QStringList ids;
@@ -500,52 +490,3 @@ void Explorer::onLabelRemove(ILabelPtrList labelList)
     emit labelRemove(labelList);
 }
 
-void Explorer::onLabelNameChanged(ILabelPtr label, QString sName)
-{
-    emit labelNameChanged(label, sName);
-}
-
-void Explorer::onResLabelRelationAdd(IResLabelRelationPtrList relationList)
-{
-    emit resLabelRelationAdd(relationList);
-}
-
-void Explorer::onResLabelRelationRemove(IResLabelRelationPtrList relationList)
-{
-    emit resLabelRelationRemove(relationList);
-}
-
-void Explorer::onFolderAdd(IFolderPtrList folderList)
-{
-    emit folderAdd(folderList);
-}
-
-void Explorer::onFolderRemove(IFolderPtrList folderList)
-{
-    emit folderRemove(folderList);
-}
-
-void Explorer::onFolderNameChanged(IFolderPtr folder, QString sName)
-{
-    emit folderNameChanged(folder, sName);
-}
-
-void Explorer::onResFolderRelationAdd(IResFolderRelationPtrList relationList)
-{
-    emit resFolderRelationAdd(relationList);
-}
-
-void Explorer::onResFolderRelationRemove(IResFolderRelationPtrList relationList)
-{
-    emit resFolderRelationRemove(relationList);
-}
-
-void Explorer::onResSelectChanged(IResourcePtrList resList)
-{
-    emit resSelectChanged(resList);
-}
-
-void Explorer::onFolderSelectChanged(IFolderPtrList folderList)
-{
-    emit folderSelectChanged(folderList);
-}

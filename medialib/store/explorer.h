@@ -64,23 +64,7 @@ public:
 private slots:
     void onResourceAdd(IResourcePtrList resList);
     void onResourceRemove(IResourcePtrList resList);
-    void onResourceNameChanged(IResourcePtr res, QString sName);
-    void onResourceAvailableChanged(IResourcePtr res, bool available);
-    void onResourceDeleteStateChanged(IResourcePtr res, bool b);
-    void onResourceToDustbin(IResourcePtrList resList);
-    void onResourceFromDustbin(IResourcePtrList resList);
-    void onLabelAdd(ILabelPtrList labelList);
     void onLabelRemove(ILabelPtrList labelList);
-    void onLabelNameChanged(ILabelPtr label, QString sName);
-    void onResLabelRelationAdd(IResLabelRelationPtrList relationList);
-    void onResLabelRelationRemove(IResLabelRelationPtrList relationList);
-    void onFolderAdd(IFolderPtrList folderList);
-    void onFolderRemove(IFolderPtrList folderList);
-    void onFolderNameChanged(IFolderPtr folder, QString sName);
-    void onResFolderRelationAdd(IResFolderRelationPtrList relationList);
-    void onResFolderRelationRemove(IResFolderRelationPtrList relationList);
-    void onResSelectChanged(IResourcePtrList resList);
-    void onFolderSelectChanged(IFolderPtrList folderList);
 
 private:
     Explorer();

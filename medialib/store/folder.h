@@ -1,10 +1,9 @@
 #pragma once
 
 #include "medialib/store/ifolder.h"
+#include "medialib/store/namedentity.h"
 
-#include <QVariantMap>
-
-class Folder : public IFolder
+class Folder : public NamedEntity<IFolder>
 {
     Q_OBJECT
 public:
@@ -13,16 +12,10 @@ public:
     explicit Folder(int type);
 
     int type() const override;
-    QString id() const override;
     void setName(const QString &name) override;
-    QString name() const override;
 
-    void fromMap(const QVariantMap &map);
-    QVariantMap toMap() const;
     IFolderPtr snapshot() const;
 
 private:
-    QString m_name;
-    QString m_id;
     int m_type;
 };

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "medialib/store/ifoldermanager.h"
-#include "medialib/store/sqlcolumn.h"
+#include "medialib/store/namedentitymanager.h"
 
-#include <QList>
-#include <QVariantMap>
-
-class FolderManager : public IFolderManager
+class FolderManager : public NamedEntityManager<IFolderManager, IFolderPtr>
 {
     Q_OBJECT
 public:
@@ -20,15 +17,10 @@ public:
     IFolderPtr folderAt(int row) override;
     IFolderPtrList allFolders() override;
     IFolderPtrList foldersByName(const QString &name) override;
-    bool createTableIfMissing(QString &error) override;
-
-    QString tableName() const;
-    QList<SqlColumn> columns() const;
 
     // A folder built from a row: always an ordinary folder.
     static IFolderPtr folderFromRow(const QVariantMap &row);
 
-private:
-    QString m_table;
-    QList<SqlColumn> m_columns;
+protected:
+    IFolderPtr fromRow(const QVariantMap &row) const override;
 };

@@ -1,8 +1,5 @@
 #include "medialib/store/folderselector.h"
 
-#include "medialib/store/globalsignalmanager.h"
-#include "medialib/store/selectionlist.h"
-
 FolderSelector *FolderSelector::instance()
 {
     static FolderSelector *selector = nullptr;
@@ -11,29 +8,24 @@ FolderSelector *FolderSelector::instance()
     return selector;
 }
 
+FolderSelector::FolderSelector()
+    : SelectorBase(&IGlobalSignalManager::folderSelectChanged)
+{
+}
+
 void FolderSelector::setSelectedFolders(const IFolderPtrList &folders)
 {
-    if (SelectionList::sameObjects(m_selection, folders))
-        return;
-    m_selection = folders;
-    emit GlobalSignalManager::instance()->folderSelectChanged(m_selection);
+    setSelection(folders);
 }
 
 void FolderSelector::addSelectedFolder(IFolderPtr folder)
 {
-    if (SelectionList::indexOfObject(m_selection, folder.data()) >= 0)
-        return;
-    m_selection.append(folder);
-    emit GlobalSignalManager::instance()->folderSelectChanged(m_selection);
+    addToSelection(folder);
 }
 
 void FolderSelector::removeSelectedFolder(IFolderPtr folder)
 {
-    const int index = SelectionList::indexOfObject(m_selection, folder.data());
-    if (index < 0)
-        return;
-    m_selection.removeAt(index);
-    emit GlobalSignalManager::instance()->folderSelectChanged(m_selection);
+    removeFromSelection(folder);
 }
 
 IFolderPtrList FolderSelector::selectedFolders() const

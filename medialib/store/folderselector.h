@@ -1,8 +1,9 @@
 #pragma once
 
 #include "medialib/store/ifolderselector.h"
+#include "medialib/store/selectorbase.h"
 
-class FolderSelector : public IFolderSelector
+class FolderSelector : public SelectorBase<IFolderSelector, IFolder>
 {
     Q_OBJECT
 public:
@@ -14,7 +15,5 @@ public:
     IFolderPtrList selectedFolders() const override;
 
 private:
-    FolderSelector() = default;
-
-    IFolderPtrList m_selection;
+    FolderSelector();
 };

@@ -51,7 +51,7 @@ void collectFiles(const QString &dir, QStringList &out, QStringList &openFolders
 bool ICommon::getFileFeatureCode(const QString &path, QString &code)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
         code = QString();
         return false;
     }
@@ -76,7 +76,7 @@ bool ICommon::getFileFeatureCode(const QString &path, QString &code)
 bool ICommon::getFileMd5(const QString &path, QString &md5)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
         qDebug() << "file open error.";
         return false;
     }
@@ -140,6 +140,11 @@ QString ICommon::escapeLikePattern(const QString &text)
     result.replace(QLatin1String("("), QLatin1String("/("));
     result.replace(QLatin1String(")"), QLatin1String("/)"));
     return result;
+}
+
+bool ICommon::isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
 }
 
 QString ICommon::getBackupFileName(const QString &path)

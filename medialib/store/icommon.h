@@ -10,12 +10,13 @@ public:
     // Writes a cheap fingerprint of the file into code: "size_b1b2b3b4b5b6"
     // from six bytes at a quarter, half and three quarters of the file, or
     // only the size for files of 1 to 4 bytes. An empty file leaves code as
-    // it was, a missing or unreadable one gives the empty text. The result is
-    // false in every case.
+    // it was; a missing or unreadable one, or anything but a regular file,
+    // gives the empty text. The result is false in every case.
     static bool getFileFeatureCode(const QString &path, QString &code);
 
     // The raw MD5 digest of the file, appended to the cleared md5 text as a
-    // UTF-8 decoding of its 16 bytes. False when the file cannot be opened.
+    // UTF-8 decoding of its 16 bytes. False when the file cannot be opened
+    // or is not a regular file.
     static bool getFileMd5(const QString &path, QString &md5);
 
     // Absolute paths of every file below dir, depth first in the order the
@@ -35,6 +36,10 @@ public:
     // The same escaping for a pattern that is bound as a value: the
     // wildcards and the escape character are escaped, quotes stay as they are.
     static QString escapeLikePattern(const QString &text);
+
+    // Whether path names a regular file (links followed). Only those are
+    // read: opening a named pipe or a device would block or never end.
+    static bool isRegularFile(const QString &path);
 
     static QString getBackupFileName(const QString &path);
     static QStringList splitPathPrefixes(const QString &path);

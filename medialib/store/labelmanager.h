@@ -1,12 +1,9 @@
 #pragma once
 
 #include "medialib/store/ilabelmanager.h"
-#include "medialib/store/sqlcolumn.h"
+#include "medialib/store/namedentitymanager.h"
 
-#include <QList>
-#include <QVariantMap>
-
-class LabelManager : public ILabelManager
+class LabelManager : public NamedEntityManager<ILabelManager, ILabelPtr>
 {
     Q_OBJECT
 public:
@@ -21,18 +18,14 @@ public:
     ILabelPtrList labelsByName(const QString &name) override;
     ILabelPtrList labelsNameContains(const QString &text) override;
     ILabelPtrList labelsNameStartsWith(const QString &text) override;
-    bool createTableIfMissing(QString &error) override;
-
-    QString tableName() const;
-    QList<SqlColumn> columns() const;
 
     // A label built from a row; it knows the label table, so it can be renamed.
     ILabelPtr labelFromRow(const QVariantMap &row) const;
 
-private:
-    ILabelPtrList labelsFromRows(const QList<QVariantMap> &rows) const;
-    ILabelPtrList labelsNameLike(const QString &text, bool startsWith);
+protected:
+    ILabelPtr fromRow(const QVariantMap &row) const override;
 
-    QString m_table;
-    QList<SqlColumn> m_columns;
+private:
+    ILabelPtrList labelsNameLike(const QString &text, bool startsWith);
+    ILabelPtr labelOf(const QString &name, const QVariantMap &row) const;
 };

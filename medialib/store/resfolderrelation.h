@@ -1,24 +1,13 @@
 #pragma once
 
 #include "medialib/store/iresfolderrelation.h"
+#include "medialib/store/relationentity.h"
 
-#include <QVariantMap>
-
-class ResFolderRelation : public IResFolderRelation
+class ResFolderRelation : public RelationEntity<IResFolderRelation>
 {
     Q_OBJECT
 public:
     ResFolderRelation();
 
-    QString relationId() const override;
-    QString resId() const override;
     QString folderId() const override;
-
-    void fromMap(const QVariantMap &map);
-    QVariantMap toMap() const;
-
-private:
-    QString m_relationId;
-    QString m_resId;
-    QString m_folderId;
 };

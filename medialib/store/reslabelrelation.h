@@ -1,24 +1,13 @@
 #pragma once
 
 #include "medialib/store/ireslabelrelation.h"
+#include "medialib/store/relationentity.h"
 
-#include <QVariantMap>
-
-class ResLabelRelation : public IResLabelRelation
+class ResLabelRelation : public RelationEntity<IResLabelRelation>
 {
     Q_OBJECT
 public:
     ResLabelRelation();
 
-    QString relationId() const override;
-    QString resId() const override;
     QString labelId() const override;
-
-    void fromMap(const QVariantMap &map);
-    QVariantMap toMap() const;
-
-private:
-    QString m_relationId;
-    QString m_resId;
-    QString m_labelId;
 };

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "medialib/store/ireslabelrelationmanager.h"
-#include "medialib/store/sqlcolumn.h"
+#include "medialib/store/relationmanager.h"
+#include "medialib/store/reslabelrelation.h"
 
-#include <QList>
-#include <QVariantMap>
-
-class ResLabelRelationManager : public IResLabelRelationManager
+class ResLabelRelationManager
+    : public RelationManager<IResLabelRelationManager, ResLabelRelation, IResLabelRelationPtr>
 {
     Q_OBJECT
 public:
@@ -15,22 +14,5 @@ public:
     IResLabelRelationPtr addRelation(const QString &resId, const QString &labelId,
                                      QString &error) override;
     bool removeRelations(const QStringList &relationIds, QString &error) override;
-    int relationCount() override;
-    IResLabelRelationPtr relationAt(int row) override;
-    IResLabelRelationPtr relationById(const QString &relationId) override;
-    IResLabelRelationPtrList relationsByResId(const QString &resId) override;
     IResLabelRelationPtrList relationsByLabelId(const QString &labelId) override;
-    IResLabelRelationPtrList allRelations() override;
-    bool createTableIfMissing(QString &error) override;
-
-    QString tableName() const;
-    QList<SqlColumn> columns() const;
-
-    static IResLabelRelationPtr relationFromRow(const QVariantMap &row);
-
-private:
-    IResLabelRelationPtrList relationsWhere(const QString &column, const QString &value);
-
-    QString m_table;
-    QList<SqlColumn> m_columns;
 };

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
+#include <qplatformdefs.h>
 
 namespace {
 
@@ -140,7 +143,16 @@ QSize Resource::resolution() const
 
 qint64 Resource::fileSize() const
 {
-    return QFile(m_path).size();
+    // A sort by size asks every file: stat it directly rather than through
+    // a QFile made for the purpose. Names Qt would not hand to the file
+    // system as they are (its resources, an embedded NUL) still go through
+    // QFile.
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char(':')) || m_path.contains(QChar(0)))
+        return QFile(m_path).size();
+    QT_STATBUF info;
+    if (QT_STAT(QFile::encodeName(m_path).constData(), &info) != 0)
+        return 0;
+    return qint64(info.st_size);
 }
 
 QDateTime Resource::addDate() const
@@ -159,28 +171,67 @@ QString Resource::suffix() const
     return QFileInfo(m_path).suffix();
 }
 
-void Resource::fromMap(const QVariantMap &map)
+namespace {
+
+// The stored columns fromMap and fromRow read, in RowLayout order.
+const char *const kRowKeys[8] = {"resourceId",      "resourcePath",
+                                 "resourceName",    "resouceFeatureCode",
+                                 "resourceAddDate", "resourceResolutionWidth",
+                                 "resourceResolutionHeight", "isDelete"};
+
+} // namespace
+
+template <typename Value>
+void Resource::assign(Value value)
 {
-    if (!map.contains(QStringLiteral("resourceId")))
-        return;
-    m_id = map.value(QStringLiteral("resourceId")).toString();
-    m_path = map.value(QStringLiteral("resourcePath")).toString();
-    m_name = map.value(QStringLiteral("resourceName")).toString();
-    m_featureCode = map.value(QStringLiteral("resouceFeatureCode")).toString();
+    m_id = value(0).toString();
+    m_path = value(1).toString();
+    m_name = value(2).toString();
+    m_featureCode = value(3).toString();
     m_addDate = QDateTime();
-    m_addDateRaw = map.value(QStringLiteral("resourceAddDate"));
+    m_addDateRaw = value(4);
     if (m_addDateRaw.userType() == QMetaType::QDateTime) {
         m_addDate = m_addDateRaw.toDateTime();
         m_addDateRaw = QVariant();
     }
-    m_resolution = QSize(map.value(QStringLiteral("resourceResolutionWidth")).toInt(),
-                         map.value(QStringLiteral("resourceResolutionHeight")).toInt());
-    m_isDelete = map.value(QStringLiteral("isDelete")).toBool();
+    m_resolution = QSize(value(5).toInt(), value(6).toInt());
+    m_isDelete = value(7).toBool();
     // As refresh(), without asking the file system: only files are ever
     // stored, and a search may read a hundred thousand rows, so a row's kind
     // comes from its suffix alone.
     m_available = false;
     m_type = typeFromSuffixOnly(m_path);
+}
+
+void Resource::fromMap(const QVariantMap &map)
+{
+    if (!map.contains(QLatin1String(kRowKeys[0])))
+        return;
+    assign([&map](int column) { return map.value(QLatin1String(kRowKeys[column])); });
+}
+
+Resource::RowLayout Resource::RowLayout::of(const QSqlRecord &record)
+{
+    // By exact name, the last of equal names, as a map made of the row has it.
+    RowLayout layout;
+    for (int i = 0; i < 8; ++i) {
+        layout.columns[i] = -1;
+        for (int field = 0; field < record.count(); ++field) {
+            if (record.fieldName(field) == QLatin1String(kRowKeys[i]))
+                layout.columns[i] = field;
+        }
+    }
+    return layout;
+}
+
+void Resource::fromRow(const QSqlQuery &query, const RowLayout &layout)
+{
+    if (layout.columns[0] < 0)
+        return;
+    assign([&](int column) {
+        const int at = layout.columns[column];
+        return at < 0 ? QVariant() : query.value(at);
+    });
 }
 
 QVariantMap Resource::toMap() const

@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class QSqlQuery;
+class QSqlRecord;
+
 class Resource : public IResource
 {
     Q_OBJECT
@@ -32,6 +35,16 @@ public:
     QString suffix() const override;
 
     void fromMap(const QVariantMap &map);
+
+    // The columns of a result row that fromRow reads, by position; -1 for a
+    // column the row lacks.
+    struct RowLayout
+    {
+        int columns[8];
+        static RowLayout of(const QSqlRecord &record);
+    };
+    // As fromMap with the map of the query's current row, without making it.
+    void fromRow(const QSqlQuery &query, const RowLayout &layout);
     QVariantMap toMap() const;
     IResourcePtr snapshot() const;
 
@@ -45,6 +58,10 @@ public:
     static QString thumbnailPathFor(const QString &path, const QString &thumbnailFolder);
 
 private:
+    // Fills the fields from value(column), column an index into kRowKeys.
+    template <typename Value>
+    void assign(Value value);
+
     bool m_available = false;
     QString m_name;
     QString m_featureCode;

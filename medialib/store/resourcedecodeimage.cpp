@@ -3,6 +3,7 @@
 
 #include "medialib/store/resourcedecodeimage.h"
 
+#include "medialib/store/icommon.h"
 #include "medialib/store/resourcedecodemedia.h"
 
 #include <QImage>
@@ -85,6 +86,12 @@ int ResourceDecodeImage::DecodeImageInfo(const char *path)
 {
     m_size = QSize(0, 0);
     m_picture = QPixmap();
+    // Neither reader is given anything but a regular file: a named pipe
+    // would block it until a writer came.
+    if (!ICommon::isRegularFile(QString::fromUtf8(path))) {
+        m_picture = ResourceDecodeMedia::fallbackPicture();
+        return 1;
+    }
 
     QImageReader reader(QString::fromUtf8(path));
     const QSize header = reader.size();

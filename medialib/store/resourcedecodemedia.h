@@ -29,6 +29,9 @@ public:
 
 private:
     ResourceDecodeMedia();
+    // The kept frame, null when none; sets the size once the video stream
+    // is known.
+    QImage decodeThumbnail(const char *path);
 
     QSize m_size;
     QPixmap m_picture;

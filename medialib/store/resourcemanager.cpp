@@ -17,23 +17,159 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#ifdef LUMARET_STORE_SQLITE_FUNCTIONS
+#include <sqlite3.h>
+#endif
+
+#include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
-// Drops the characters that the thumbnail naming turns into '_' or removes,
-// so that every path sharing a thumbnail name has the same skeleton.
-QString thumbnailSkeleton(const QString &text)
+#ifdef LUMARET_STORE_SQLITE_FUNCTIONS
+// A set of texts passed to the removal's SQL function as one bound value,
+// the texts joined by NUL characters; parsed once per statement.
+using TextSet = std::unordered_set<std::string>;
+
+void parseTextSet(sqlite3_value *value, TextSet &set)
 {
-    QString skeleton = text;
-    const int nul = skeleton.indexOf(QChar(0));
+    const char *text = static_cast<const char *>(sqlite3_value_blob(value));
+    const int length = sqlite3_value_bytes(value);
+    for (int start = 0; text && start <= length;) {
+        const void *end = std::memchr(text + start, 0, size_t(length - start));
+        const int stop = end ? int(static_cast<const char *>(end) - text) : length;
+        set.emplace(text + start, size_t(stop - start));
+        start = stop + 1;
+    }
+}
+
+const TextSet &textSet(sqlite3_context *context, sqlite3_value **values, int index)
+{
+    if (auto *cached = static_cast<const TextSet *>(sqlite3_get_auxdata(context, index)))
+        return *cached;
+    auto *set = new TextSet;
+    parseTextSet(values[index], *set);
+    sqlite3_set_auxdata(context, index, set, [](void *p) { delete static_cast<TextSet *>(p); });
+    if (auto *kept = static_cast<const TextSet *>(sqlite3_get_auxdata(context, index)))
+        return *kept;
+    // SQLite may drop the data at once: keep this row's copy here.
+    thread_local TextSet spare[3];
+    spare[index].clear();
+    parseTextSet(values[index], spare[index]);
+    return spare[index];
+}
+
+// lumaret_removal_candidate(path, paths, keys): whether a stored row is one
+// of the paths being removed or may share a thumbnail with one of them; keys
+// are the thumbnails' names without "thumbnail.png". A clean absolute path
+// flattens character by character (a separator becomes '_'), so for those
+// the answer is exact; any other path is a candidate, checked by the caller.
+// One pass over the text per row, so the whole removal reads the table once.
+void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const unsigned char *path = sqlite3_value_text(values[0]);
+    const int length = sqlite3_value_bytes(values[0]);
+    if (!path) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const TextSet &paths = textSet(context, values, 1);
+    const TextSet &keys = textSet(context, values, 2);
+    const std::string text(reinterpret_cast<const char *>(path), size_t(length));
+    if (paths.count(text) || length == 0 || path[0] != '/' || path[length - 1] == '/'
+        || text.find('\0') != std::string::npos) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    std::string flat = text;
+    int nameStart = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = path[i];
+        if (c == ':' || c == '\\'
+            || (c == '/' && i + 1 < length && (path[i + 1] == '/' || path[i + 1] == '.'))) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+        if (c == '/') {
+            nameStart = i + 1;
+            flat[size_t(i)] = '_';
+        }
+    }
+    const size_t dot = flat.find('.', size_t(nameStart));
+    if (dot != std::string::npos)
+        flat.resize(dot);
+    sqlite3_result_int(context, keys.count(flat) ? 1 : 0);
+}
+#endif
+
+// Makes the function known to the default connection; false when the
+// driver is not SQLite or refuses it (the plain statements are used then).
+bool registerRemovalCandidate()
+{
+#ifndef LUMARET_STORE_SQLITE_FUNCTIONS
+    return false;
+#else
+    const QVariant handle = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection),
+                                                   false)
+                                .driver()
+                                ->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    return db
+           && sqlite3_create_function_v2(db, "lumaret_removal_candidate", 3,
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         removalCandidate, nullptr, nullptr, nullptr)
+                  == SQLITE_OK;
+#endif
+}
+
+// The thumbnail's own name without its fixed ending, cut at a NUL character
+// (the database cuts text there; rows found are checked by the full name).
+QString thumbnailKey(const QString &path)
+{
+    const QString name = QFileInfo(Resource::thumbnailPathFor(path, QString())).fileName();
+    QString key = name.left(name.size() - int(qstrlen("thumbnail.png")));
+    const int nul = key.indexOf(QChar(0));
     if (nul >= 0)
-        skeleton.truncate(nul);
-    skeleton.remove(QLatin1Char('/'));
-    skeleton.remove(QLatin1Char('\\'));
-    skeleton.remove(QLatin1Char('_'));
-    skeleton.remove(QLatin1Char(':'));
-    return skeleton;
+        key.truncate(nul);
+    return key;
+}
+
+// The same selection in plain SQL, for one path: clean absolute paths match
+// the key as a LIKE pattern whose '_' stays a wildcard; paths that flatten
+// otherwise (relative, with "//", "/.", ':' or a backslash) are always taken.
+bool selectCandidatesPlain(const QString &path, QList<QVariantMap> &rows, QString &error)
+{
+    QString pattern;
+    for (const QChar c : thumbnailKey(path)) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('/'))
+            pattern.append(QLatin1Char('/'));
+        pattern.append(c);
+    }
+    pattern.append(QLatin1Char('%'));
+    return StoreQuery::selectRows(
+        QStringLiteral("select rowid, * from resourceMananger where resourcePath = ? "
+                       "or resourcePath like ? escape '/' or substr(resourcePath, 1, 1) <> '/' "
+                       "or instr(resourcePath, '//') > 0 or instr(resourcePath, '/.') > 0 "
+                       "or instr(resourcePath, ':') > 0 or instr(resourcePath, '\\') > 0"),
+        QVariantList{path, pattern}, rows, error);
+}
+
+QByteArray joinedUtf8(const QStringList &texts)
+{
+    QByteArray joined;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            joined.append('\0');
+        joined.append(texts.at(i).toUtf8());
+    }
+    return joined;
 }
 
 QString kindIcon(int type)
@@ -172,8 +308,30 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
 bool ResourceManager::removeResources(const QStringList &paths, QString &error)
 {
     IResourcePtrList removed;
+    // One read of the table for the whole list: the rows of every path and
+    // every row that may share a thumbnail with one of them. Without the
+    // connection's function each path reads it on its own.
+    QList<QVariantMap> rows;
+    const bool batch = registerRemovalCandidate();
+    bool selected = false;
+    if (batch) {
+        QStringList keys;
+        for (const QString &path : paths)
+            keys.append(thumbnailKey(path));
+        // Bound as bytes: the texts are joined by NUL characters.
+        selected = StoreQuery::selectRows(
+            QStringLiteral("select rowid, * from resourceMananger "
+                           "where lumaret_removal_candidate(resourcePath, ?, ?)"),
+            QVariantList{joinedUtf8(paths), joinedUtf8(keys)}, rows, error);
+    }
     for (const QString &path : paths) {
-        IResourcePtr resource = removeResource(path, error);
+        if (!batch) {
+            rows.clear();
+            selected = selectCandidatesPlain(path, rows, error);
+        }
+        if (!selected)
+            continue;
+        IResourcePtr resource = removeRows(path, rows, error);
         if (resource)
             removed.append(resource);
     }
@@ -184,56 +342,49 @@ bool ResourceManager::removeResources(const QStringList &paths, QString &error)
 
 IResourcePtr ResourceManager::removeResource(const QString &path, QString &error)
 {
-    SqliteCommand *command = SqliteCommand::instance();
-    const QVariantMap row = command->rowByKey(m_table, QStringLiteral("resourcePath"), path, error);
-    // A path that is not stored is skipped: there is nothing to announce and
-    // no thumbnail of its own to delete.
-    if (row.isEmpty())
+    QList<QVariantMap> rows;
+    if (!selectCandidatesPlain(path, rows, error))
         return IResourcePtr();
-    if (!command->remove(m_table, QStringLiteral("resourcePath"), path, error))
-        return IResourcePtr();
-    IResourcePtr resource = resourceFromRow(row);
-    const QString thumbnail = resource->thumbnailPath();
-    if (!thumbnailStillUsed(thumbnail, resource->path()))
-        QFile::remove(thumbnail);
-    return resource;
+    return removeRows(path, rows, error);
 }
 
-bool ResourceManager::thumbnailStillUsed(const QString &thumbnailPath, const QString &removedPath)
+IResourcePtr ResourceManager::removeRows(const QString &path, QList<QVariantMap> &rows,
+                                         QString &error)
 {
-    // Thumbnail names are shared by files whose names agree up to the first
-    // dot and by paths that flatten alike. Narrow the rows down by the
-    // characters that survive the flattening (paths that are relative or not
-    // clean are always looked at, since their folder part is rewritten), then
-    // compare the names.
-    const QFileInfo info(removedPath);
-    const QString prefix = ICommon::normalizePath(
-        info.absolutePath() + QString(QDir::separator()) + info.baseName());
-    QList<QVariantMap> rows;
-    QString error;
-    const QString statement = QStringLiteral(
-        "select resourcePath from resourceMananger where "
-        "replace(replace(replace(replace(resourcePath,'/',''),'\\',''),'_',''),':','') "
-        "like ? escape '/' or substr(resourcePath,1,1) <> '/' "
-        "or instr(resourcePath,'/.') > 0 or instr(resourcePath,'//') > 0");
-    if (!StoreQuery::selectRows(statement,
-                                QVariantList{StoreQuery::startsWithPattern(
-                                    thumbnailSkeleton(prefix))},
-                                rows, error)) {
-        rows.clear();
-        QString ignored;
-        if (!StoreQuery::selectRows(QStringLiteral("select resourcePath from resourceMananger"),
-                                    QVariantList(), rows, ignored))
-            return true; // cannot tell: keep the file rather than lose a shared one
+    // The rows of the path are deleted by rowid, which removes exactly the
+    // rows a delete by path would; deleted rows leave the list, so a later
+    // path of the same batch no longer sees them.
+    const QString rowidKey = QStringLiteral("rowid");
+    const QString pathKey = QStringLiteral("resourcePath");
+    QVariantMap first;
+    bool found = false;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).value(pathKey).toString() != path)
+            continue;
+        QSqlQuery query;
+        if (!StoreQuery::execPrepared(query,
+                                      QStringLiteral("delete from resourceMananger where rowid = ?"),
+                                      QVariantList{rows.at(i).value(rowidKey)}, error))
+            return IResourcePtr();
+        if (!found)
+            first = rows.at(i);
+        found = true;
+        rows.removeAt(i--);
     }
+    // A path that is not stored is skipped: there is nothing to announce and
+    // no thumbnail of its own to delete.
+    if (!found)
+        return IResourcePtr();
+    first.remove(rowidKey);
+    IResourcePtr resource = resourceFromRow(first);
+    const QString thumbnail = resource->thumbnailPath();
     const QString folder = Setting::instance()->resourceThumbnailFolder();
     for (const QVariantMap &row : qAsConst(rows)) {
-        if (Resource::thumbnailPathFor(row.value(QStringLiteral("resourcePath")).toString(),
-                                       folder)
-            == thumbnailPath)
-            return true;
+        if (Resource::thumbnailPathFor(row.value(pathKey).toString(), folder) == thumbnail)
+            return resource; // another stored resource still shows it
     }
-    return false;
+    QFile::remove(thumbnail);
+    return resource;
 }
 
 bool ResourceManager::setDeleteFlags(const QStringList &paths, bool isDelete,
@@ -306,26 +457,28 @@ IResourcePtr ResourceManager::resourceById(const QString &resourceId)
         m_table, QStringLiteral("resourceId"), resourceId, error));
 }
 
-IResourcePtrList ResourceManager::resourcesNameContains(const QString &text, QString &error)
+IResourcePtrList ResourceManager::resourcesNameLike(const QString &text, bool startsWith,
+                                                   QString &error)
 {
     QList<QVariantMap> rows;
     if (!StoreQuery::selectRows(
             QStringLiteral("select * from resourceMananger where resourceName like ? escape '/'"),
-            QVariantList{StoreQuery::containsPattern(text)}, rows, error))
+            QVariantList{startsWith ? StoreQuery::startsWithPattern(text)
+                                    : StoreQuery::containsPattern(text)},
+            rows, error))
         return IResourcePtrList();
     return resourcesFromRows(
-        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, false));
+        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, startsWith));
+}
+
+IResourcePtrList ResourceManager::resourcesNameContains(const QString &text, QString &error)
+{
+    return resourcesNameLike(text, false, error);
 }
 
 IResourcePtrList ResourceManager::resourcesNameStartsWith(const QString &text, QString &error)
 {
-    QList<QVariantMap> rows;
-    if (!StoreQuery::selectRows(
-            QStringLiteral("select * from resourceMananger where resourceName like ? escape '/'"),
-            QVariantList{StoreQuery::startsWithPattern(text)}, rows, error))
-        return IResourcePtrList();
-    return resourcesFromRows(
-        StoreQuery::filterLike(rows, QStringLiteral("resourceName"), text, true));
+    return resourcesNameLike(text, true, error);
 }
 
 bool ResourceManager::createTableIfMissing(QString &error)

@@ -41,8 +41,11 @@ public:
     static IResourcePtr resourceFromRow(const QVariantMap &row);
 
 private:
-    bool thumbnailStillUsed(const QString &thumbnailPath, const QString &removedPath);
+    // Deletes the rows of path among rows (read before, with their rowid)
+    // and its thumbnail unless another of rows still maps to it.
+    IResourcePtr removeRows(const QString &path, QList<QVariantMap> &rows, QString &error);
     IResourcePtrList resourcesFromRows(const QList<QVariantMap> &rows);
+    IResourcePtrList resourcesNameLike(const QString &text, bool startsWith, QString &error);
     bool setDeleteFlags(const QStringList &paths, bool isDelete, IResourcePtrList &found);
 
     QString m_table;

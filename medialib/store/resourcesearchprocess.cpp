@@ -1,6 +1,7 @@
 #include "medialib/store/resourcesearchprocess.h"
 
 #include "medialib/store/medialibtypes.h"
+#include "medialib/store/resource.h"
 #include "medialib/store/resourcemanager.h"
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/storequery.h"
@@ -112,16 +113,13 @@ IResourcePtrList ResourceSearchProcess::runStatement(const QString &statement,
         qDebug() << query.lastError().text();
         return list;
     }
-    // The column names are the same for every row: take them once.
-    const QSqlRecord record = query.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names.append(record.fieldName(i));
+    // The columns are in the same places in every row: find them once, and
+    // fill each resource straight from the row.
+    const Resource::RowLayout layout = Resource::RowLayout::of(query.record());
     while (query.next()) {
-        QVariantMap row;
-        for (int i = 0; i < names.size(); ++i)
-            row.insert(names.at(i), query.value(i));
-        list.append(ResourceManager::resourceFromRow(row));
+        Resource *resource = new Resource;
+        resource->fromRow(query, layout);
+        list.append(IResourcePtr(resource));
     }
     return list;
 }

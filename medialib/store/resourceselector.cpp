@@ -1,8 +1,5 @@
 #include "medialib/store/resourceselector.h"
 
-#include "medialib/store/globalsignalmanager.h"
-#include "medialib/store/selectionlist.h"
-
 ResourceSelector *ResourceSelector::instance()
 {
     static ResourceSelector *selector = nullptr;
@@ -11,27 +8,22 @@ ResourceSelector *ResourceSelector::instance()
     return selector;
 }
 
+ResourceSelector::ResourceSelector()
+    : SelectorBase(&IGlobalSignalManager::resSelectChanged)
+{
+}
+
 void ResourceSelector::setSelectedResources(const IResourcePtrList &resources)
 {
-    if (SelectionList::sameObjects(m_selection, resources))
-        return;
-    m_selection = resources;
-    emit GlobalSignalManager::instance()->resSelectChanged(m_selection);
+    setSelection(resources);
 }
 
 void ResourceSelector::addSelectedResource(IResourcePtr resource)
 {
-    if (SelectionList::indexOfObject(m_selection, resource.data()) >= 0)
-        return;
-    m_selection.append(resource);
-    emit GlobalSignalManager::instance()->resSelectChanged(m_selection);
+    addToSelection(resource);
 }
 
 void ResourceSelector::removeSelectedResource(IResourcePtr resource)
 {
-    const int index = SelectionList::indexOfObject(m_selection, resource.data());
-    if (index < 0)
-        return;
-    m_selection.removeAt(index);
-    emit GlobalSignalManager::instance()->resSelectChanged(m_selection);
+    removeFromSelection(resource);
 }

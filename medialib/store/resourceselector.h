@@ -1,8 +1,9 @@
 #pragma once
 
 #include "medialib/store/iresourceselector.h"
+#include "medialib/store/selectorbase.h"
 
-class ResourceSelector : public IResourceSelector
+class ResourceSelector : public SelectorBase<IResourceSelector, IResource>
 {
     Q_OBJECT
 public:
@@ -13,7 +14,5 @@ public:
     void removeSelectedResource(IResourcePtr resource) override;
 
 private:
-    ResourceSelector() = default;
-
-    IResourcePtrList m_selection;
+    ResourceSelector();
 };

@@ -17,9 +17,8 @@
 // several copies it prints "result <copy> <status>" for each on standard
 // output. The exit status is the first copy's result (several copies: the
 // first non-zero result, else 0).
+#include "modules/avsupport/processstats.h"
 #include "modules/libtranscode/transcode.h"
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,23 +58,6 @@ std::string with_suffix(const std::string &name, int copy)
         (slash != std::string::npos && dot == slash + 1))
         return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
-long peak_rss_kb()
-{
-    FILE *f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (fgets(line, sizeof(line), f)) {
-        if (!strncmp(line, "VmHWM:", 6)) {
-            kb = atol(line + 6);
-            break;
-        }
-    }
-    fclose(f);
-    return kb;
 }
 
 } // namespace
@@ -165,10 +147,7 @@ int main(int argc, char **argv)
     fprintf(stderr, "wall %.3f s\n", std::chrono::duration<double>(end - start).count());
     if (cancelled)
         fprintf(stderr, "cancel latency %.3f s\n", std::chrono::duration<double>(end - cancel_time).count());
-    fprintf(stderr, "maxrss %ld kB\n", peak_rss_kb());
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    fprintf(stderr, "cpu %.3f s\n", ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6);
+    avsupport::printProcessStats(stderr);
     int worst = 0;
     for (int j = 0; j < jobs; j++) {
         if (jobs > 1)

@@ -4,58 +4,32 @@
 #include "transcode/core/mediafilemetaprobe.h"
 
 #include "transcode/core/vipsinit.h"
+#include "modules/avsupport/avsupport.h"
 
 #include <QImageReader>
-
 
 #include <cmath>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 }
 
 namespace {
 
-// One opened container; closed when it goes out of scope.
-class OpenedMedia
+// The container at path, opened and analysed; null when it cannot be opened.
+avsupport::InputFormat openMedia(const QString &path)
 {
-public:
-    explicit OpenedMedia(const QString &path)
-    {
-        const QByteArray file = path.toUtf8();
-        if (avformat_open_input(&m_ctx, file.constData(), nullptr, nullptr) < 0) {
-            m_ctx = nullptr;
-            return;
-        }
-        avformat_find_stream_info(m_ctx, nullptr);
-    }
-    ~OpenedMedia()
-    {
-        if (m_ctx)
-            avformat_close_input(&m_ctx);
-    }
-    OpenedMedia(const OpenedMedia &) = delete;
-    OpenedMedia &operator=(const OpenedMedia &) = delete;
+    avsupport::InputFormat media = avsupport::openInput(path.toUtf8().constData());
+    if (media)
+        avformat_find_stream_info(media.get(), nullptr);
+    return media;
+}
 
-    AVFormatContext *get() const { return m_ctx; }
-
-    AVStream *firstStream(AVMediaType type) const
-    {
-        if (!m_ctx)
-            return nullptr;
-        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
-            AVStream *stream = m_ctx->streams[i];
-            if (stream->codecpar && stream->codecpar->codec_type == type)
-                return stream;
-        }
-        return nullptr;
-    }
-
-private:
-    AVFormatContext *m_ctx = nullptr;
-};
+AVStream *firstStream(const avsupport::InputFormat &media, AVMediaType type)
+{
+    const int index = avsupport::firstStreamIndex(media.get(), type);
+    return index < 0 ? nullptr : media->streams[index];
+}
 
 QString codecName(const AVStream *stream)
 {
@@ -83,16 +57,16 @@ qint64 MediaFileMetaProbe::durationFromMicroseconds(qint64 us)
 
 qint64 MediaFileMetaProbe::durationMs(const QString &path)
 {
-    OpenedMedia media(path);
-    if (!media.get())
+    const avsupport::InputFormat media = openMedia(path);
+    if (!media)
         return 0;
-    return durationFromMicroseconds(media.get()->duration);
+    return durationFromMicroseconds(media->duration);
 }
 
 QSize MediaFileMetaProbe::videoSize(const QString &path)
 {
-    OpenedMedia media(path);
-    const AVStream *video = media.firstStream(AVMEDIA_TYPE_VIDEO);
+    const avsupport::InputFormat media = openMedia(path);
+    const AVStream *video = firstStream(media, AVMEDIA_TYPE_VIDEO);
     if (!video)
         return QSize(0, 0);
     return QSize(video->codecpar->width, video->codecpar->height);
@@ -102,20 +76,20 @@ void MediaFileMetaProbe::videoInfo(const QString &path, QSize &size, QString &te
 {
     size = QSize(0, 0);
     text.clear();
-    OpenedMedia media(path);
-    const AVStream *video = media.firstStream(AVMEDIA_TYPE_VIDEO);
+    const avsupport::InputFormat media = openMedia(path);
+    const AVStream *video = firstStream(media, AVMEDIA_TYPE_VIDEO);
     if (!video)
         return;
     size = QSize(video->codecpar->width, video->codecpar->height);
-    const AVStream *audio = media.firstStream(AVMEDIA_TYPE_AUDIO);
+    const AVStream *audio = firstStream(media, AVMEDIA_TYPE_AUDIO);
     text = codecName(video) + QLatin1Char('/') + (audio ? codecName(audio) : tr("无音频"));
 }
 
 void MediaFileMetaProbe::audioCodecName(const QString &path, QString &name)
 {
     name.clear();
-    OpenedMedia media(path);
-    const AVStream *audio = media.firstStream(AVMEDIA_TYPE_AUDIO);
+    const avsupport::InputFormat media = openMedia(path);
+    const AVStream *audio = firstStream(media, AVMEDIA_TYPE_AUDIO);
     if (audio)
         name = codecName(audio);
 }
@@ -141,8 +115,8 @@ void MediaFileMetaProbe::imageSize(const QString &path, QSize &size)
 
 int MediaFileMetaProbe::videoRotation(const QString &path)
 {
-    OpenedMedia media(path);
-    AVStream *video = media.firstStream(AVMEDIA_TYPE_VIDEO);
+    const avsupport::InputFormat media = openMedia(path);
+    AVStream *video = firstStream(media, AVMEDIA_TYPE_VIDEO);
     if (!video)
         return 0;
     const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr);

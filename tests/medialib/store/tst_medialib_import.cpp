@@ -9,8 +9,10 @@
 
 #include "medialib/store/explorer.h"
 #include "medialib/store/folderselector.h"
+#include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
+#include "medialib/store/resourcedecodeimage.h"
 #include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 
@@ -28,7 +30,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +62,49 @@ QString expectedFeatureCode(const QString &path)
     return code;
 }
 
+// Frees a reader stuck on one of the named pipes once the deadline has
+// passed: it opens each pipe for writing without blocking (which only
+// succeeds while a reader waits) and closes it again, so the reader sees the
+// end of the file. Whether it ever had to do so is the verdict.
+class PipeWatchdog
+{
+public:
+    PipeWatchdog(const QStringList &pipes, std::chrono::milliseconds deadline)
+        : m_thread([this, pipes, deadline] {
+              const auto start = std::chrono::steady_clock::now();
+              while (!m_done) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  if (std::chrono::steady_clock::now() - start < deadline)
+                      continue;
+                  for (const QString &pipe : pipes) {
+                      const int fd = ::open(QFile::encodeName(pipe).constData(),
+                                            O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0) {
+                          m_freed = true;
+                          ::close(fd);
+                      }
+                  }
+              }
+          })
+    {
+    }
+    ~PipeWatchdog() { stop(); }
+
+    // Whether a reader was found blocked on a pipe.
+    bool stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_freed;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_freed{false};
+    std::thread m_thread;
+};
+
 QImage iconThumbnail(const QString &icon)
 {
     lumaretInitResources();
@@ -72,6 +124,7 @@ private slots:
     void droppedPathsAndAnnouncements();
     void sharedThumbnailIsKept();
     void unknownSuffixLeavesErrorAlone();
+    void namedPipesAreNotRead();
 
 private:
     QString media(const QString &name) const { return m_media.filePath(name); }
@@ -297,6 +350,58 @@ void TestMedialibImport::unknownSuffixLeavesErrorAlone()
     QVERIFY(StoreFixture::writeFile(media("CASE.pdf"), "x"));
     QVERIFY(StoreFixture::writeFile(media("case.pdf"), "y"));
     QCOMPARE(m_explorer->addResources({media("CASE.pdf"), media("case.pdf")}, error).size(), 2);
+}
+
+void TestMedialibImport::namedPipesAreNotRead()
+{
+    // A named pipe, also one with a media suffix, is never opened: it is
+    // treated as a missing file would be, and the import goes on.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList pipes{dir.filePath("pipe"), dir.filePath("pipe.mp4"), dir.filePath("still.jpg"),
+                            dir.filePath("notes.pdf")};
+    for (const QString &pipe : pipes)
+        QVERIFY2(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0, qPrintable(pipe));
+    const QString missing = dir.filePath("gone.mp4");
+
+    QString error;
+    IResourcePtrList added;
+    {
+        PipeWatchdog watchdog(pipes, std::chrono::seconds(3));
+        ExplorerRecorder recorder(m_explorer);
+        added = m_explorer->addResources(pipes + QStringList{missing}, error);
+        QVERIFY2(!watchdog.stop(), "a named pipe was opened for reading");
+        QCOMPARE(recorder.names().last(), QStringLiteral("resourceAddFinished"));
+    }
+    // No suffix: dropped as any unknown kind is. The rest are stored as the
+    // missing file is: no feature code, no measured size.
+    QStringList stored;
+    for (const IResourcePtr &resource : qAsConst(added))
+        stored.append(QFileInfo(resource->path()).fileName());
+    QCOMPARE(stored, (QStringList{"pipe.mp4", "still.jpg", "notes.pdf", "gone.mp4"}));
+    const QVariantMap gone = rowOf(missing);
+    QVERIFY(!gone.isEmpty());
+    for (const QString &pipe : pipes.mid(1)) {
+        const QVariantMap row = rowOf(pipe);
+        QVERIFY2(!row.isEmpty(), qPrintable(pipe));
+        for (const char *column : {"resouceFeatureCode", "resourceResolutionWidth",
+                                   "resourceResolutionHeight", "resourceSize"})
+            QCOMPARE(row.value(column).toString(), gone.value(column).toString());
+    }
+    QCOMPARE(gone.value("resouceFeatureCode").toString(), QString());
+    QCOMPARE(gone.value("resourceResolutionWidth").toInt(), 0);
+
+    // The helpers on their own refuse a pipe the same way.
+    QString code = QStringLiteral("before");
+    ICommon::getFileFeatureCode(pipes.at(1), code);
+    QCOMPARE(code, QString());
+    QString md5;
+    QVERIFY(!ICommon::getFileMd5(pipes.at(1), md5));
+    QCOMPARE(ResourceDecodeMedia::instance()->DecodeVideoInfo(QFile::encodeName(pipes.at(1))), -1);
+    QCOMPARE(ResourceDecodeMedia::instance()->size(), QSize(0, 0));
+    QCOMPARE(ResourceDecodeImage::instance()->DecodeImageInfo(QFile::encodeName(pipes.at(2))), 1);
+    QCOMPARE(ResourceDecodeImage::instance()->size(), QSize(0, 0));
+    QVERIFY(m_explorer->removeResources(pipes.mid(1) + QStringList{missing}, error));
 }
 
 QTEST_MAIN(TestMedialibImport)

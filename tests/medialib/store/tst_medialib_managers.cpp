@@ -63,6 +63,7 @@ private slots:
     void removingResourceKeepsMediaAndRelations();
     void sharedThumbnails_data();
     void sharedThumbnails();
+    void removingSeveralAtOnce();
     void dustbinMoves();
     void lookupsNeverNull();
     void resourceByPathIsExact();
@@ -248,17 +249,66 @@ void TestMedialibManagers::sharedThumbnails_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("shared");
-    QTest::newRow("same name, other suffix") << "m/clip.mp4" << "m/clip.mov" << true;
-    QTest::newRow("agree up to the first dot") << "m/clip.mp4" << "m/clip.final.mp4" << true;
-    QTest::newRow("underscore against separator") << "x/a_b/c.mp4" << "x/a/b_c.mp4" << true;
-    QTest::newRow("colon dropped") << "m/a:b/c.mp4" << "m/ab/c.mp4" << true;
-    QTest::newRow("unclean stored path") << "m/clip.mp4" << "m/./clip.mov" << true;
-    QTest::newRow("quote and percent in the folder")
+    QTest::addColumn<bool>("single"); // through removeResource, one path at a time
+    // Every case both ways: a list read in one pass, and one path on its own.
+    struct Row
+    {
+        const char *name;
+        QString first;
+        QString second;
+        bool shared;
+    };
+    QList<Row> rows;
+    auto newRow = [&rows](const char *name) {
+        rows.append(Row{name, QString(), QString(), false});
+        struct Adder
+        {
+            Row &row;
+            int at = 0;
+            Adder &operator<<(const QString &text)
+            {
+                (at++ == 0 ? row.first : row.second) = text;
+                return *this;
+            }
+            Adder &operator<<(const char *text) { return *this << QString::fromUtf8(text); }
+            Adder &operator<<(bool shared)
+            {
+                row.shared = shared;
+                return *this;
+            }
+        };
+        return Adder{rows.last()};
+    };
+    newRow("same name, other suffix") << "m/clip.mp4" << "m/clip.mov" << true;
+    newRow("agree up to the first dot") << "m/clip.mp4" << "m/clip.final.mp4" << true;
+    newRow("underscore against separator") << "x/a_b/c.mp4" << "x/a/b_c.mp4" << true;
+    newRow("colon dropped") << "m/a:b/c.mp4" << "m/ab/c.mp4" << true;
+    newRow("unclean stored path") << "m/clip.mp4" << "m/./clip.mov" << true;
+    newRow("quote and percent in the folder")
         << "it's 100%_x/clip.mp4" << "it's 100%_x/clip.mov" << true;
-    QTest::newRow("other name") << "m/clip.mp4" << "m/other.mp4" << false;
-    QTest::newRow("longer name") << "m/clip.mp4" << "m/clipper.mp4" << false;
-    QTest::newRow("letter case differs") << "m/Clip.mp4" << "m/clip.mp4" << false;
-    QTest::newRow("same name, other folder") << "m/clip.mp4" << "n/clip.mp4" << false;
+    newRow("other name") << "m/clip.mp4" << "m/other.mp4" << false;
+    newRow("longer name") << "m/clip.mp4" << "m/clipper.mp4" << false;
+    newRow("letter case differs") << "m/Clip.mp4" << "m/clip.mp4" << false;
+    newRow("same name, other folder") << "m/clip.mp4" << "n/clip.mp4" << false;
+    // Characters that are wildcards or escapes in a LIKE pattern, and the
+    // ways a stored path can flatten unlike its text.
+    newRow("underscore is not any character") << "x/a_b/c.mp4" << "x/aXb/c.mp4" << false;
+    newRow("percent is not any text") << "m/50%.mp4" << "m/50abc.mp4" << false;
+    newRow("percent kept literally") << "m/50%.mp4" << "m/50%.mov" << true;
+    newRow("escape character in the name") << "m/a/b/c.mp4" << "m/a_b_c.mov" << true;
+    newRow("backslash stored") << "m/clip.mp4" << "m\\clip.mov" << true;
+    newRow("doubled separator stored") << "m/clip.mp4" << "m//clip.mov" << true;
+    newRow("hidden file has no base name") << "m/.a.mp4" << "m/.b.mov" << true;
+    newRow("quote in the name") << "m/it's.mp4" << "m/it's.mov" << true;
+    newRow("chinese names") << QString::fromUtf8("素材/第1集.mp4")
+                                   << QString::fromUtf8("素材/第1集.mov") << true;
+    newRow("chinese names differ") << QString::fromUtf8("素材/第1集.mp4")
+                                          << QString::fromUtf8("素材/第2集.mp4") << false;
+    for (const Row &row : qAsConst(rows)) {
+        QTest::newRow(row.name) << row.first << row.second << row.shared << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, one by one").arg(row.name)))
+            << row.first << row.second << row.shared << true;
+    }
 }
 
 void TestMedialibManagers::sharedThumbnails()
@@ -266,6 +316,7 @@ void TestMedialibManagers::sharedThumbnails()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, shared);
+    QFETCH(bool, single);
     const QString a = m_dir->path() + '/' + first;
     const QString b = m_dir->path() + '/' + second;
     QCOMPARE(thumbnailOf(a) == thumbnailOf(b), shared);
@@ -275,13 +326,48 @@ void TestMedialibManagers::sharedThumbnails()
     QVERIFY(StoreFixture::writeFile(thumbnailOf(b), "b"));
 
     QString error;
-    QVERIFY(m_resources->removeResources({a}, error));
+    auto remove = [&](const QString &path) {
+        return single ? !m_resources->removeResource(path, error).isNull()
+                      : m_resources->removeResources({path}, error);
+    };
+    QVERIFY(remove(a));
     QCOMPARE(QFileInfo::exists(thumbnailOf(a)), shared);
     QVERIFY(QFileInfo::exists(thumbnailOf(b)));
+    QCOMPARE(StoreFixture::rows(m_db, "select * from resourceMananger").size(), 1);
     // The last owner takes the file with it.
-    QVERIFY(m_resources->removeResources({b}, error));
+    QVERIFY(remove(b));
     QVERIFY(!QFileInfo::exists(thumbnailOf(a)));
     QVERIFY(!QFileInfo::exists(thumbnailOf(b)));
+}
+
+void TestMedialibManagers::removingSeveralAtOnce()
+{
+    // Within one list each path sees the table as the earlier ones left it:
+    // a shared thumbnail goes with the last of its owners, a path given twice
+    // is removed once, and an unshared one goes at once.
+    const QString a = media("pair.one.mp4");
+    const QString b = media("pair.two.mov");
+    const QString c = media("alone.mp4");
+    const QString kept = media("pair.three.pdf");
+    for (const QString &path : {a, b, c, kept}) {
+        QVERIFY(!storeResource(path).isEmpty());
+        QVERIFY(StoreFixture::writeFile(thumbnailOf(path), "png"));
+    }
+    HubRecorder hub;
+    QString error;
+    QVERIFY(m_resources->removeResources({a, c, a, media("never.mp4"), b}, error));
+    QCOMPARE(hub.events.size(), 1);
+    QCOMPARE(hub.lastResources.size(), 3);
+    QCOMPARE(hub.lastResources.at(0)->path(), a);
+    QCOMPARE(hub.lastResources.at(1)->path(), c);
+    QCOMPARE(hub.lastResources.at(2)->path(), b);
+    QVERIFY(QFileInfo::exists(thumbnailOf(kept)));
+    QVERIFY(!QFileInfo::exists(thumbnailOf(c)));
+    QCOMPARE(StoreFixture::rows(m_db, "select resourcePath from resourceMananger"),
+             (QList<QVariantMap>{QVariantMap{{"resourcePath", kept}}}));
+    QVERIFY(m_resources->removeResources({kept}, error));
+    QVERIFY(!QFileInfo::exists(thumbnailOf(kept)));
+    QVERIFY(!m_resources->removeResources({kept}, error));
 }
 
 void TestMedialibManagers::dustbinMoves()

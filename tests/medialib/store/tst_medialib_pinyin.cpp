@@ -18,6 +18,10 @@ private slots:
     void syllablesOfAnchorCharacters();
     void syllablesByBytes_data();
     void syllablesByBytes();
+    void levelOneSectionEnds_data();
+    void levelOneSectionEnds();
+    void levelTwoReadings_data();
+    void levelTwoReadings();
     void splitsDigitRuns_data();
     void splitsDigitRuns();
     void antisymmetricOnAwkwardNames();
@@ -173,6 +177,123 @@ void TestMedialibPinyin::syllablesByBytes()
     QFETCH(int, b2);
     QFETCH(QString, syllable);
     QCOMPARE(QString::fromLatin1(IChineseStringHelper::pinyinOf(uchar(b1), uchar(b2))), syllable);
+}
+
+namespace {
+
+// A character at its GB2312 row-cell number, with its reading written down
+// by hand (the standard's order for level 1, the usual reading for level 2).
+struct Reading
+{
+    int key;
+    const char *character;
+    const char *syllable;
+};
+
+void addReadings(const char *prefix, std::initializer_list<Reading> readings)
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("syllable");
+    for (const Reading &r : readings) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(prefix)).arg(r.key)
+                                     .arg(QString::fromUtf8(r.character))))
+            << r.key << QString::fromUtf8(r.character) << QString::fromLatin1(r.syllable);
+    }
+}
+
+// The character's own bytes must sit at the key (this guards the table of
+// the test itself), and the key must give the syllable.
+void checkReading(int key, const QString &character, const QString &syllable)
+{
+    const QByteArray bytes = IChineseStringHelper::encodeSegment(character);
+    QCOMPARE(bytes.size(), 2);
+    QCOMPARE((uchar(bytes[0]) - 160) * 100 + (uchar(bytes[1]) - 160), key);
+    QCOMPARE(QString::fromLatin1(IChineseStringHelper::pinyinOf(uchar(bytes[0]), uchar(bytes[1]))),
+             syllable);
+}
+
+} // namespace
+
+void TestMedialibPinyin::levelOneSectionEnds_data()
+{
+    // Both ends of the first syllable sections and the last one, then the
+    // last and first character on each side of every initial's boundary; a
+    // boundary moved by one code changes one of these.
+    addReadings("level 1", {
+        {1601, "啊", "A"},    {1602, "阿", "A"},    {1603, "埃", "AI"},   {1615, "隘", "AI"},
+        {1616, "鞍", "AN"},   {1624, "案", "AN"},   {1625, "肮", "ANG"},  {1627, "盎", "ANG"},
+        {1628, "凹", "AO"},   {1636, "澳", "AO"},   {1637, "芭", "BA"},   {1654, "爸", "BA"},
+        {1655, "白", "BAI"},  {1662, "稗", "BAI"},  {1663, "斑", "BAN"},  {1677, "绊", "BAN"},
+        {1678, "邦", "BANG"}, {1832, "怖", "BU"},   {1833, "擦", "CA"},   {2077, "错", "CUO"},
+        {2078, "搭", "DA"},   {2273, "堕", "DUO"},  {2274, "蛾", "E"},    {2301, "贰", "ER"},
+        {2302, "发", "FA"},   {2432, "咐", "FU"},   {2433, "噶", "GA"},   {2593, "过", "GUO"},
+        {2594, "哈", "HA"},   {2786, "祸", "HUO"},  {2787, "击", "JI"},   {3105, "骏", "JUN"},
+        {3106, "喀", "KA"},   {3211, "阔", "KUO"},  {3212, "垃", "LA"},   {3471, "络", "LUO"},
+        {3472, "妈", "MA"},   {3634, "穆", "MU"},   {3635, "拿", "NA"},   {3721, "诺", "NUO"},
+        {3722, "哦", "O"},    {3729, "沤", "OU"},   {3730, "啪", "PA"},   {3857, "瀑", "PU"},
+        {3858, "期", "QI"},   {4026, "群", "QUN"},  {4027, "然", "RAN"},  {4085, "弱", "RUO"},
+        {4086, "撒", "SA"},   {4389, "所", "SUO"},  {4390, "塌", "TA"},   {4557, "唾", "TUO"},
+        {4558, "挖", "WA"},   {4683, "误", "WU"},   {4684, "昔", "XI"},   {4924, "迅", "XUN"},
+        {4925, "压", "YA"},   {5248, "孕", "YUN"},  {5249, "匝", "ZA"},   {5580, "尊", "ZUN"},
+        {5581, "遵", "ZUN"},  {5582, "昨", "ZUO"},  {5589, "座", "ZUO"},
+    });
+}
+
+void TestMedialibPinyin::levelOneSectionEnds()
+{
+    QFETCH(int, key);
+    QFETCH(QString, character);
+    QFETCH(QString, syllable);
+    checkReading(key, character, syllable);
+}
+
+void TestMedialibPinyin::levelTwoReadings_data()
+{
+    // Characters from every row of level 2 (rows 56 to 87), spread over
+    // each row.
+    addReadings("level 2", {
+        {5604, "丐", "GAI"},   {5607, "丕", "PI"},     {5643, "厮", "SI"},     {5652, "卦", "GUA"},
+        {5701, "佟", "TONG"},  {5710, "侏", "ZHU"},    {5752, "僭", "JIAN"},   {5794, "冼", "XIAN"},
+        {5804, "冥", "MING"},  {5825, "诠", "QUAN"},   {5855, "谧", "MI"},     {5894, "邺", "YE"},
+        {5901, "邸", "DI"},    {5919, "鄢", "YAN"},    {5937, "叟", "SOU"},    {5958, "圳", "ZHEN"},
+        {6016, "馨", "XIN"},   {6031, "芸", "YUN"},    {6052, "茉", "MO"},     {6088, "茗", "MING"},
+        {6128, "菁", "JING"},  {6164, "萼", "E"},      {6170, "萱", "XUAN"},   {6194, "蔺", "LIN"},
+        {6207, "蕨", "JUE"},   {6225, "薰", "XUN"},    {6228, "藜", "LI"},     {6240, "奕", "YI"},
+        {6319, "叱", "CHI"},   {6343, "咚", "DONG"},   {6355, "咦", "YI"},     {6385, "啧", "ZE"},
+        {6434, "嗦", "SUO"},   {6443, "嗨", "HAI"},    {6458, "嘹", "LIAO"},   {6464, "噜", "LU"},
+        {6501, "帷", "WEI"},   {6510, "岐", "QI"},     {6516, "岚", "LAN"},    {6552, "嵩", "SONG"},
+        {6631, "饪", "REN"},   {6634, "饴", "YI"},     {6667, "忏", "CHAN"},   {6691, "恹", "YAN"},
+        {6701, "恪", "KE"},    {6716, "惆", "CHOU"},   {6722, "愣", "LENG"},   {6734, "懵", "MENG"},
+        {6813, "洵", "XUN"},   {6831, "淇", "QI"},     {6855, "渥", "WO"},     {6894, "濑", "LAI"},
+        {6913, "瀛", "YING"},  {6940, "迦", "JIA"},    {6958, "遐", "XIA"},    {6991, "妍", "YAN"},
+        {7010, "妾", "QIE"},   {7055, "孀", "SHUANG"}, {7058, "孚", "FU"},     {7091, "纣", "ZHOU"},
+        {7101, "纭", "YUN"},   {7119, "绯", "FEI"},    {7152, "缭", "LIAO"},   {7194, "琬", "WAN"},
+        {7201, "琛", "CHEN"},  {7210, "瑾", "JIN"},    {7216, "璋", "ZHANG"},  {7282, "栩", "XU"},
+        {7310, "楠", "NAN"},   {7337, "榕", "RONG"},   {7352, "樵", "QIAO"},   {7355, "樽", "ZUN"},
+        {7410, "戟", "JI"},    {7431, "昕", "XIN"},    {7455, "曜", "YAO"},    {7494, "掰", "BAI"},
+        {7525, "牍", "DU"},    {7540, "肴", "YAO"},    {7564, "豚", "TUN"},    {7594, "膻", "SHAN"},
+        {7610, "飒", "SA"},    {7619, "斐", "FEI"},    {7658, "熠", "YI"},     {7694, "忐", "TAN"},
+        {7722, "矶", "JI"},    {7734, "砺", "LI"},     {7764, "磬", "QING"},   {7788, "眸", "MOU"},
+        {7801, "睢", "SUI"},   {7810, "瞠", "CHENG"},  {7831, "羁", "JI"},     {7858, "钰", "YU"},
+        {7904, "铯", "SE"},    {7946, "镂", "LOU"},    {7952, "镌", "JUAN"},   {7958, "镖", "BIAO"},
+        {8004, "黏", "NIAN"},  {8010, "皙", "XI"},     {8031, "鹂", "LI"},     {8076, "痨", "LAO"},
+        {8128, "窦", "DOU"},   {8149, "裱", "BIAO"},   {8167, "胥", "XU"},     {8170, "矜", "JIN"},
+        {8213, "颦", "PIN"},   {8216, "虬", "QIU"},    {8252, "蛟", "JIAO"},   {8294, "蟒", "MANG"},
+        {8301, "蟆", "MA"},    {8316, "蟀", "SHUAI"},  {8361, "筝", "ZHENG"},  {8379, "箫", "XIAO"},
+        {8404, "簸", "BO"},    {8434, "袈", "JIA"},    {8464, "羿", "YI"},     {8470, "翩", "PIAN"},
+        {8513, "醐", "HU"},    {8543, "跛", "BO"},     {8555, "踝", "HUAI"},   {8585, "貂", "DIAO"},
+        {8610, "霆", "TING"},  {8616, "霭", "AI"},     {8646, "鑫", "XIN"},    {8667, "鲢", "LIAN"},
+        {8701, "鳌", "AO"},    {8713, "鳝", "SHAN"},   {8749, "餮", "TIE"},    {8776, "黛", "DAI"},
+    });
+}
+
+void TestMedialibPinyin::levelTwoReadings()
+{
+    QFETCH(int, key);
+    QFETCH(QString, character);
+    QFETCH(QString, syllable);
+    checkReading(key, character, syllable);
 }
 
 void TestMedialibPinyin::splitsDigitRuns_data()

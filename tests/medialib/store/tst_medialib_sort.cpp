@@ -3,9 +3,11 @@
 
 #include "storefixture.h"
 
+#include "medialib/store/ichinesestringhelper.h"
 #include "medialib/store/resource.h"
 #include "medialib/store/resourcesortprocess.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,6 +57,81 @@ std::unique_ptr<ResourceSortProcess> strategy(int code)
     }
 }
 
+// The order the grid has always had, kept here independently of the store:
+// Qt's qSort (median of three, the middle element as pivot, recursion on
+// the left part and a loop on the right) with the comparison run on every
+// pair as it is asked for.
+template <typename T, typename LessThan>
+void referenceSort(QVector<T> &items, int start, int end, LessThan lessThan)
+{
+    for (;;) {
+        const int span = end - start;
+        if (span < 2)
+            return;
+        const int last = end - 1;
+        int low = start;
+        int high = last - 1;
+        const int pivot = start + span / 2;
+        if (lessThan(items[last], items[start]))
+            std::swap(items[last], items[start]);
+        if (span == 2)
+            return;
+        if (lessThan(items[pivot], items[start]))
+            std::swap(items[pivot], items[start]);
+        if (lessThan(items[last], items[pivot]))
+            std::swap(items[last], items[pivot]);
+        if (span == 3)
+            return;
+        std::swap(items[pivot], items[last]);
+        while (low < high) {
+            while (low < high && lessThan(items[low], items[last]))
+                ++low;
+            while (high > low && lessThan(items[last], items[high]))
+                --high;
+            if (low < high) {
+                std::swap(items[low], items[high]);
+                ++low;
+                --high;
+            } else {
+                break;
+            }
+        }
+        if (lessThan(items[low], items[last]))
+            ++low;
+        std::swap(items[last], items[low]);
+        referenceSort(items, start, low, lessThan);
+        start = low + 1;
+    }
+}
+
+QStringList idsOf(const IResourcePtrList &list)
+{
+    QStringList ids;
+    for (const IResourcePtr &resource : list)
+        ids.append(resource->id());
+    return ids;
+}
+
+// Names of the kinds a library holds, with many that compare equal: letter
+// case, homophones, leading zeros, repeats.
+QString randomName(QRandomGenerator &random)
+{
+    static const QStringList parts = {
+        QString::fromUtf8("第"), QString::fromUtf8("集"), QString::fromUtf8("张"),
+        QString::fromUtf8("章"), QString::fromUtf8("李"), QString::fromUtf8("王"),
+        QString::fromUtf8("素材"), QString::fromUtf8("绿"), QString::fromUtf8("乱"),
+        QString::fromUtf8("亍"), QString::fromUtf8("丨"), "Clip", "clip", "IMG_", "a", "B", "z",
+        "_", " ", "-", ".", "0", "007", "7", "10", "2", "99999999999", QString::fromUtf8("€"),
+        QString::fromUtf8("é")};
+    QString name;
+    const int count = 1 + int(random.bounded(5));
+    for (int i = 0; i < count; ++i)
+        name += parts.at(int(random.bounded(parts.size())));
+    if (random.bounded(4) == 0)
+        name += QString::number(random.bounded(50));
+    return name + (random.bounded(3) == 0 ? ".MP4" : ".mp4");
+}
+
 } // namespace
 
 class TestMedialibSort : public QObject
@@ -70,6 +147,8 @@ private slots:
     void dates_data();
     void dates();
     void baseLeavesTheListAlone();
+    void sameOrderAsAlways_data();
+    void sameOrderAsAlways();
 
 private:
     QTemporaryDir m_dir;
@@ -198,6 +277,81 @@ void TestMedialibSort::baseLeavesTheListAlone()
                           makeResource(m_dir.filePath("a.mp4"), "a")};
     QCOMPARE(strategy(0)->sortResources(list), list);
     QCOMPARE(strategy(4)->sortResources(IResourcePtrList()), IResourcePtrList());
+}
+
+void TestMedialibSort::sameOrderAsAlways_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<quint32>("seed");
+    for (int code = 1; code <= 6; ++code) {
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::newRow(qPrintable(QStringLiteral("sort %1 seed %2").arg(code).arg(seed)))
+                << code << seed;
+    }
+}
+
+void TestMedialibSort::sameOrderAsAlways()
+{
+    // Every strategy gives exactly the order of the reference, ties
+    // included (compared by id): names, sizes and dates drawn at random with
+    // many equal keys.
+    QFETCH(int, code);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QDateTime base(QDate(2024, 3, 30), QTime(22, 0));
+    IResourcePtrList list;
+    const int count = 1500;
+    for (int i = 0; i < count; ++i) {
+        const QString name = randomName(random);
+        QString path = m_dir.filePath(QStringLiteral("same-%1-%2.mp4").arg(seed).arg(i));
+        if (code <= 2) {
+            const int size = int(random.bounded(12)) - 1; // -1: no file
+            if (size >= 0)
+                QVERIFY(StoreFixture::writeFile(path, QByteArray(size * 3, 'x')));
+        }
+        // Dates over a clock change, many alike, a few missing.
+        const int step = int(random.bounded(40));
+        const QDateTime added = step == 0 ? QDateTime() : base.addSecs(step * 1800);
+        list.append(makeResource(path, name, added));
+    }
+
+    QVector<IResourcePtr> reference = list.toVector();
+    auto name = [](const IResourcePtr &r) { return r->name().toLower(); };
+    IChineseStringHelper *helper = IChineseStringHelper::instance();
+    switch (code) {
+    case 1:
+        referenceSort(reference, 0, reference.size(), [](const IResourcePtr &a, const IResourcePtr &b) {
+            return a->fileSize() > b->fileSize();
+        });
+        break;
+    case 2:
+        referenceSort(reference, 0, reference.size(), [](const IResourcePtr &a, const IResourcePtr &b) {
+            return a->fileSize() < b->fileSize();
+        });
+        break;
+    case 3:
+        referenceSort(reference, 0, reference.size(), [&](const IResourcePtr &a, const IResourcePtr &b) {
+            return helper->compare(name(a), name(b)) > 0;
+        });
+        break;
+    case 4:
+        referenceSort(reference, 0, reference.size(), [&](const IResourcePtr &a, const IResourcePtr &b) {
+            return helper->compare(name(a), name(b)) < 0;
+        });
+        break;
+    case 5:
+        referenceSort(reference, 0, reference.size(), [](const IResourcePtr &a, const IResourcePtr &b) {
+            return b->addDate() < a->addDate();
+        });
+        break;
+    default:
+        referenceSort(reference, 0, reference.size(), [](const IResourcePtr &a, const IResourcePtr &b) {
+            return a->addDate() < b->addDate();
+        });
+        break;
+    }
+    const IResourcePtrList sorted = strategy(code)->sortResources(list);
+    QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
 }
 
 QTEST_MAIN(TestMedialibSort)
