@@ -136,6 +136,8 @@ TABLE = {
     ("LuStarTreeWidget", "认证工程师"): "Certified Engineer",
     ("SqliteCommand", "资源库文件不存在: %1"): "Library file does not exist: %1",
     ("SqliteCommand", "无法添加列 %1: 未知的约束 %2"): "Cannot add column %1: unknown constraint %2",
+    ("DecodeThread", "转码失败:"): "Transcoding failed:",
+    ("DecodeThread", "无法写入:"): "Cannot write:",
 }
 
 
