@@ -33,6 +33,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         OutputStream *ost = ctx->output_streams[i];
         if (!ost)
             continue;
+        close_pass_log(ost);
         for (AVBSFContext *b : ost->bsf_ctx)
             av_bsf_free(&b);
         av_frame_free(&ost->filtered_frame);
@@ -68,6 +69,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         InputStream *ist = ctx->input_streams[i];
         if (!ist)
             continue;
+        free_subtitle_state(ist);
         av_frame_free(&ist->decoded_frame);
         av_frame_free(&ist->filter_frame);
         av_packet_free(&ist->pkt);
