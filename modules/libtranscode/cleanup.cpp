@@ -44,8 +44,11 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         av_dict_free(&ost->sws_dict);
         av_dict_free(&ost->swr_opts);
         av_dict_free(&ost->resample_opts);
-        if (ost->enc_ctx)
-            av_freep(&ost->enc_ctx->chroma_intra_matrix); // not released with the context
+        if (ost->enc_ctx) {
+            // Neither is released with the context.
+            av_freep(&ost->enc_ctx->chroma_intra_matrix);
+            av_freep(&ost->enc_ctx->stats_in);
+        }
         avcodec_free_context(&ost->enc_ctx);
         avcodec_parameters_free(&ost->ref_par);
         if (ost->muxing_queue) {

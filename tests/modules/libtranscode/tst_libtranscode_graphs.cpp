@@ -259,6 +259,36 @@ private slots:
             QVERIFY2(qAbs(int(rows[0][x]) - int(rows[1][319 - x])) <= 2, qPrintable(QString::number(x)));
     }
 
+    void oneInputGraphsBorrowTheirSource_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QString>("graph");
+        QTest::addColumn<bool>("borrowed");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one input") << QStringList{"-i", "SRC"} << "[0:v]hflip[v]" << true << 320;
+        QTest::newRow("two inputs") << QStringList{"-i", "SRC", "-i", "SRC"} << "[0:v][1:v]hstack[v]" << false << 640;
+    }
+
+    void oneInputGraphsBorrowTheirSource()
+    {
+        // "-enc_time_base -1" asks for the source's time base: the output of a
+        // graph with one input has that stream as its source, the output of
+        // a graph with two has none and falls back with a warning.
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, graph);
+        QFETCH(bool, borrowed);
+        QFETCH(int, width);
+        inputs.replaceInStrings("SRC", src);
+        const QString out = path(QString("borrow_%1.mkv").arg(width));
+        LogCapture log;
+        QVERIFY2(run(QStringList{"-y"} + inputs +
+                         QStringList{"-filter_complex", graph, "-map", "[v]", "-enc_time_base", "-1", out},
+                     &log) == 0,
+                 log.get().c_str());
+        QCOMPARE(log.contains("not available, using default time base"), !borrowed);
+        QCOMPARE(stream_summary(probe_file(out.toStdString())), QString("v%1x240").arg(width));
+    }
+
     void filterComplexScript()
     {
         const QString script = path("graph.txt");
