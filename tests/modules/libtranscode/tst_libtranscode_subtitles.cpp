@@ -219,6 +219,32 @@ private slots:
         QVERIFY2(f.streams[0].packets >= 6, QByteArray::number(f.streams[0].packets));
     }
 
+    void canvasFallsBackToPal()
+    {
+        // DVB subtitles alone in their file: before the first packet is
+        // decoded nothing tells their display size, so the graph is built on
+        // a 720x576 canvas.
+        const QString dvb = path("dvb_only.mkv");
+        ClipSpec s;
+        s.video = false;
+        s.audio = false;
+        s.subtitles = true;
+        s.subtitle_codec = "dvbsub";
+        s.seconds = 2;
+        QCOMPARE(make(dvb, s), QString());
+        const QString out = path("pal_canvas.mkv");
+        LogCapture log;
+        QVERIFY2(run(QStringList{"-y", "-i", dvb, "-filter_complex", "[0:s]format=gray[v]", "-map", "[v]", "-c:v",
+                                 "ffv1", out},
+                     &log) == 0,
+                 log.get().c_str());
+        QVERIFY2(log.contains("sub2video: using 720x576 canvas"), log.get().c_str());
+        FileFacts f = probe_file(out.toStdString());
+        QVERIFY(f.ok);
+        QCOMPARE(f.streams[0].width, 720);
+        QCOMPARE(f.streams[0].height, 576);
+    }
+
     void fixSubDuration_data()
     {
         QTest::addColumn<bool>("fix");
