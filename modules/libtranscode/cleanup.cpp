@@ -33,7 +33,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         OutputStream *ost = ctx->output_streams[i];
         if (!ost)
             continue;
-        close_pass_log(ost);
+        close_pass_log(ost, ret == 0);
         for (AVBSFContext *b : ost->bsf_ctx)
             av_bsf_free(&b);
         av_frame_free(&ost->filtered_frame);

@@ -149,6 +149,9 @@ int sub2video_prepare(TranscodeContext *ctx, InputStream *ist, InputFilter *ifil
 void sub2video_heartbeat(TranscodeContext *ctx, InputStream *ist, int64_t pts)
 {
     // Keeps video graphs fed by a subtitle canvas moving between subtitles.
+    // A packet without a time says nothing about where the input stands.
+    if (pts == AV_NOPTS_VALUE)
+        return;
     InputFile *infile = ctx->input_files[ist->file_index];
     for (int i = 0; i < infile->nb_streams; i++) {
         InputStream *ist2 = ctx->input_streams[infile->ist_index + i];

@@ -72,7 +72,7 @@ void write_pass_log(OutputStream *ost)
         fputs(ost->enc_ctx->stats_out, ost->logfile);
 }
 
-void close_pass_log(OutputStream *ost)
+void close_pass_log(OutputStream *ost, bool complete)
 {
     if (!ost->logfile)
         return;
@@ -84,7 +84,9 @@ void close_pass_log(OutputStream *ost)
         ok = false;
     }
     ost->logfile = nullptr;
-    if (!ok || rename(temp.c_str(), ost->logfile_name.c_str()) != 0)
+    // The statistics of a pass that failed or was stopped would mislead the
+    // second pass: only a complete pass replaces the file.
+    if (!ok || !complete || rename(temp.c_str(), ost->logfile_name.c_str()) != 0)
         remove(temp.c_str());
 }
 

@@ -47,7 +47,7 @@ void count_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_outpu
 // Two-pass encoding (twopass.cpp).
 void setup_two_pass(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost);
 void write_pass_log(OutputStream *ost);
-void close_pass_log(OutputStream *ost);
+void close_pass_log(OutputStream *ost, bool complete);
 
 // Encoding (encode.cpp).
 int reap_filters(TranscodeContext *ctx, int flush);

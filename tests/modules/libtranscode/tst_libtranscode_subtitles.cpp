@@ -312,6 +312,37 @@ private slots:
                  QByteArray::number(qlonglong(f.streams[0].bytes)));
     }
 
+    void stoppedFirstPassLeavesNoLog()
+    {
+        // A first pass that is cancelled leaves neither a statistics file nor
+        // its temporary; the second pass then refuses to start.
+        QTemporaryDir logs;
+        const QString prefix = logs.filePath("stopped");
+        TranscodeContext ctx;
+        LogCapture log;
+        std::atomic<int> rc{-100};
+        std::thread th([&] {
+            rc = run_engine(&ctx, QStringList{"-y", "-i", longSrc, "-an", "-c:v", "mpeg4", "-pass", "1", "-passlogfile",
+                                              prefix, "-f", "null", "-"},
+                            &log);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (transcode_progress(&ctx) < 1 && t.elapsed() < 20000 && rc == -100)
+            QThread::msleep(5);
+        transcode_cancel(&ctx);
+        th.join();
+        QCOMPARE(int(rc), 255);
+        QVERIFY(!QFile::exists(prefix + "-0.log"));
+        QVERIFY(!QFile::exists(prefix + "-0.log.temp"));
+        LogCapture second;
+        QCOMPARE(run(QStringList{"-y", "-i", src, "-c:v", "mpeg4", "-pass", "2", "-passlogfile", prefix,
+                                 path("after_stop.mp4")},
+                     &second),
+                 1);
+        QVERIFY(second.contains("Error reading log file"));
+    }
+
     void secondPassWithoutLog()
     {
         QTemporaryDir logs;
