@@ -322,7 +322,8 @@ private slots:
         LogCapture log;
         std::atomic<int> rc{-100};
         std::thread th([&] {
-            rc = run_engine(&ctx, QStringList{"-y", "-i", longSrc, "-an", "-c:v", "mpeg4", "-pass", "1", "-passlogfile",
+            // Read at the clip's own pace, so the stop comes well before its end.
+            rc = run_engine(&ctx, QStringList{"-y", "-re", "-i", longSrc, "-an", "-c:v", "mpeg4", "-pass", "1", "-passlogfile",
                                               prefix, "-f", "null", "-"},
                             &log);
         });
