@@ -181,6 +181,13 @@ private slots:
         QTest::newRow("simple filter on a graph output")
             << QStringList{"-filter_complex", "[0:v]null[a]", "-map", "[a]", "-vf", "hflip", "OUT0"}
             << QStringList{"cgx6.mkv"} << QStringList{""} << 1 << "cannot be used together for the same stream";
+        QTest::newRow("one label mapped twice")
+            << QStringList{"-filter_complex", "[0:v]null[a]", "-map", "[a]", "OUT0", "-map", "[a]", "OUT1"}
+            << QStringList{"cgx8a.mkv", "cgx8b.mkv"} << QStringList{"", ""} << 1
+            << "Output with label 'a' does not exist in any defined filter graph, or was already used elsewhere";
+        QTest::newRow("audio pad fed from video")
+            << QStringList{"-filter_complex", "[0:v]anull[a]", "-map", "[a]", "OUT0"} << QStringList{"cgx9.mkv"}
+            << QStringList{""} << 1 << "matches no streams";
         QTest::newRow("graph that does not parse")
             << QStringList{"-filter_complex", "[0:v]nosuchfilter[a]", "-map", "[a]", "OUT0"}
             << QStringList{"cgx7.mkv"} << QStringList{""} << 1 << "Error initializing complex filters";
@@ -416,6 +423,11 @@ private slots:
         LogCapture unknown;
         QCOMPARE(run(QStringList{"-y", "-i", src, "-target", "pal-laserdisc", out}, &unknown), 1);
         QVERIFY(unknown.contains("Unknown target: laserdisc"));
+        // Without a prefix the norm must come from an input's time base; the
+        // mp4 source (1/12800) tells nothing.
+        LogCapture norm;
+        QCOMPARE(run(QStringList{"-y", "-i", src, "-target", "dvd", out}, &norm), 1);
+        QVERIFY(norm.contains("Could not determine norm (PAL/NTSC/NTSC-Film) for target."));
     }
 
     void programs()
