@@ -33,6 +33,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         OutputStream *ost = ctx->output_streams[i];
         if (!ost)
             continue;
+        close_pass_log(ost, ret == 0);
         for (AVBSFContext *b : ost->bsf_ctx)
             av_bsf_free(&b);
         av_frame_free(&ost->filtered_frame);
@@ -43,8 +44,11 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         av_dict_free(&ost->sws_dict);
         av_dict_free(&ost->swr_opts);
         av_dict_free(&ost->resample_opts);
-        if (ost->enc_ctx)
-            av_freep(&ost->enc_ctx->chroma_intra_matrix); // not released with the context
+        if (ost->enc_ctx) {
+            // Neither is released with the context.
+            av_freep(&ost->enc_ctx->chroma_intra_matrix);
+            av_freep(&ost->enc_ctx->stats_in);
+        }
         avcodec_free_context(&ost->enc_ctx);
         avcodec_parameters_free(&ost->ref_par);
         if (ost->muxing_queue) {
@@ -68,6 +72,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         InputStream *ist = ctx->input_streams[i];
         if (!ist)
             continue;
+        free_subtitle_state(ist);
         av_frame_free(&ist->decoded_frame);
         av_frame_free(&ist->filter_frame);
         av_packet_free(&ist->pkt);

@@ -132,6 +132,13 @@ int decode(AVCodecContext *avctx, AVFrame *frame, int *got_frame, AVPacket *pkt)
 
 void check_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_output, int ret)
 {
+    count_decode_result(ctx, ist, got_output, ret);
+}
+
+} // namespace
+
+void count_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_output, int ret)
+{
     if (*got_output || ret < 0)
         ctx->decode_error_stat[ret < 0]++;
     if (ret < 0 && ctx->opts->exit_on_error)
@@ -146,6 +153,8 @@ void check_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_outpu
         }
     }
 }
+
+namespace {
 
 int decode_audio(TranscodeContext *ctx, InputStream *ist, AVPacket *pkt, int *got_output, int *decode_failed)
 {
@@ -260,27 +269,6 @@ int send_filter_eof(TranscodeContext *ctx, InputStream *ist)
             return ret;
     }
     return 0;
-}
-
-int transcode_subtitles(TranscodeContext *ctx, InputStream *ist, AVPacket *pkt, int *got_output, int *decode_failed)
-{
-    AVSubtitle subtitle;
-    memset(&subtitle, 0, sizeof(subtitle));
-    int ret = avcodec_decode_subtitle2(ist->dec_ctx, &subtitle, got_output, pkt);
-    check_decode_result(ctx, nullptr, got_output, ret);
-    if (ret < 0 || !*got_output) {
-        *decode_failed = 1;
-        return ret;
-    }
-    ist->frames_decoded++;
-    for (int i = 0; i < ctx->nb_output_streams; i++) {
-        OutputStream *ost = ctx->output_streams[i];
-        if (!check_output_constraints(ctx, ist, ost) || !ost->encoding_needed || ost->enc->type != AVMEDIA_TYPE_SUBTITLE)
-            continue;
-        do_subtitle_out(ctx, ctx->output_files[ost->file_index], ost, &subtitle);
-    }
-    avsubtitle_free(&subtitle);
-    return ret;
 }
 
 } // namespace

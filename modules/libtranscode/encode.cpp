@@ -190,6 +190,9 @@ void do_video_out(TranscodeContext *ctx, OutputFile *of, OutputStream *ost, AVFr
                 ost->pkt->pts = ost->sync_opts;
             frame_size = ost->pkt->size;
             output_packet(ctx, of, ost->pkt, ost, 0);
+            // The statistics belong to the packet just taken: the library
+            // clears them on the next call.
+            write_pass_log(ost);
         }
         ost->sync_opts++;
         ost->frame_number++;
@@ -409,6 +412,7 @@ void flush_encoders(TranscodeContext *ctx, int64_t deadline)
             // A packet the encoder has given out is always kept.
             int pkt_size = ost->pkt->size;
             output_packet(ctx, of, ost->pkt, ost, 0);
+            write_pass_log(ost);
             if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !ctx->opts->vstats_filename.empty())
                 write_video_stats(ctx, ost, pkt_size);
             if (enc->codec_type == AVMEDIA_TYPE_VIDEO && av_gettime_relative() > deadline &&

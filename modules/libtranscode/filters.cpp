@@ -199,6 +199,22 @@ int configure_output_audio_filter(TranscodeContext *ctx, FilterGraph *fg, Output
         return ret;
     if ((ret = av_opt_set_int(ofilter->filter, "all_channel_counts", 1, AV_OPT_SEARCH_CHILDREN)) < 0)
         return ret;
+    if (!ost->audio_channels_map.empty()) {
+        AVChannelLayout mapped{};
+        av_channel_layout_default(&mapped, (int)ost->audio_channels_map.size());
+        char pan[1024];
+        if (mapped.order == AV_CHANNEL_ORDER_NATIVE)
+            snprintf(pan, sizeof(pan), "0x%" PRIx64, mapped.u.mask);
+        else
+            snprintf(pan, sizeof(pan), "%dc", mapped.nb_channels);
+        av_channel_layout_uninit(&mapped);
+        for (size_t i = 0; i < ost->audio_channels_map.size(); i++)
+            if (ost->audio_channels_map[i] != -1)
+                av_strlcatf(pan, sizeof(pan), "|c%d=c%d", (int)i, ost->audio_channels_map[i]);
+        av_log(nullptr, AV_LOG_INFO, "-map_channel is forwarded to lavfi similarly to -af pan=%s.\n", pan);
+        if ((ret = insert_filter(fg->graph, &last_filter, &pad_idx, "pan", pan, "pan")) < 0)
+            return ret;
+    }
 
     std::string sample_fmts, sample_rates, layouts;
     if (ofilter->format != AV_SAMPLE_FMT_NONE && ofilter->format >= 0) {
@@ -270,6 +286,11 @@ int configure_input_video_filter(TranscodeContext *ctx, FilterGraph *fg, InputFi
     AVRational fr = ist->framerate;
     if (!fr.num)
         fr = av_guess_frame_rate(f->ctx, ist->st, nullptr);
+    if (ist->dec_ctx->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        int ret = sub2video_prepare(ctx, ist, ifilter);
+        if (ret < 0)
+            return ret;
+    }
     AVRational sar = ifilter->sample_aspect_ratio;
     if (!sar.den)
         sar = AVRational{0, 1};
@@ -436,64 +457,108 @@ int ifilter_parameters_from_frame(InputFilter *ifilter, const AVFrame *frame)
     return 0;
 }
 
+namespace {
+
+// Joins a dictionary as "key=value" pairs separated by ':'.
+std::string join_options(AVDictionary *d)
+{
+    std::string s;
+    const AVDictionaryEntry *e = nullptr;
+    while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        if (!s.empty())
+            s += ":";
+        s += std::string(e->key) + "=" + e->value;
+    }
+    return s;
+}
+
+int configure_input_filter(TranscodeContext *ctx, FilterGraph *fg, InputFilter *ifilter, AVFilterInOut *in)
+{
+    AVMediaType pad_type = avfilter_pad_get_type(in->filter_ctx->input_pads, in->pad_idx);
+    switch (pad_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        if (ifilter->type == AVMEDIA_TYPE_AUDIO) {
+            av_log(nullptr, AV_LOG_ERROR, "Cannot connect video filter to audio input\n");
+            return AVERROR(EINVAL);
+        }
+        return configure_input_video_filter(ctx, fg, ifilter, in);
+    case AVMEDIA_TYPE_AUDIO:
+        if (ifilter->type != AVMEDIA_TYPE_AUDIO) {
+            av_log(nullptr, AV_LOG_ERROR, "Cannot connect audio filter to non audio input\n");
+            return AVERROR(EINVAL);
+        }
+        return configure_input_audio_filter(ctx, fg, ifilter, in);
+    default:
+        return AVERROR_BUG;
+    }
+}
+
+int configure_output_filter(TranscodeContext *ctx, FilterGraph *fg, OutputFilter *ofilter, AVFilterInOut *out)
+{
+    if (ofilter->ost_index < 0)
+        fatal(ctx, "Filter %s has an unconnected output\n", ofilter->name.c_str());
+    switch (avfilter_pad_get_type(out->filter_ctx->output_pads, out->pad_idx)) {
+    case AVMEDIA_TYPE_VIDEO: return configure_output_video_filter(ctx, fg, ofilter, out);
+    case AVMEDIA_TYPE_AUDIO: return configure_output_audio_filter(ctx, fg, ofilter, out);
+    default: return AVERROR_BUG;
+    }
+}
+
+} // namespace
+
 int configure_filtergraph(TranscodeContext *ctx, FilterGraph *fg)
 {
     cleanup_filtergraph(fg);
     if (!(fg->graph = avfilter_graph_alloc()))
         return AVERROR(ENOMEM);
     int ret;
-    OutputStream *ost = ctx->output_streams[fg->outputs[0]->ost_index];
-    char args[512];
-    args[0] = 0;
-    fg->graph->nb_threads = ctx->opts->filter_nbthreads;
-    const AVDictionaryEntry *e = nullptr;
-    while ((e = av_dict_get(ost->sws_dict, "", e, AV_DICT_IGNORE_SUFFIX)))
-        av_strlcatf(args, sizeof(args), "%s=%s:", e->key, e->value);
-    if (strlen(args))
-        args[strlen(args) - 1] = 0;
-    fg->graph->scale_sws_opts = av_strdup(args);
-    args[0] = 0;
-    e = nullptr;
-    while ((e = av_dict_get(ost->swr_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-        av_strlcatf(args, sizeof(args), "%s=%s:", e->key, e->value);
-    if (strlen(args))
-        args[strlen(args) - 1] = 0;
-    av_opt_set(fg->graph, "aresample_swr_opts", args, 0);
+    const bool simple = filtergraph_is_simple(fg);
+    std::string desc = fg->graph_desc;
+    if (simple) {
+        OutputStream *ost = ctx->output_streams[fg->outputs[0]->ost_index];
+        fg->graph->nb_threads = ctx->opts->filter_nbthreads;
+        fg->graph->scale_sws_opts = av_strdup(join_options(ost->sws_dict).c_str());
+        av_opt_set(fg->graph, "aresample_swr_opts", join_options(ost->swr_opts).c_str(), 0);
+        if (const AVDictionaryEntry *e = av_dict_get(ost->encoder_opts, "threads", nullptr, 0))
+            av_opt_set(fg->graph, "threads", e->value, 0);
+        desc = ost->avfilter;
+    } else {
+        fg->graph->nb_threads = ctx->opts->filter_complex_nbthreads;
+    }
 
-    AVFilterInOut *inputs = nullptr, *outputs = nullptr;
-    const char *desc = ost->avfilter.c_str();
-    if ((ret = avfilter_graph_parse2(fg->graph, desc, &inputs, &outputs)) < 0)
+    AVFilterInOut *inputs = nullptr, *outputs = nullptr, *cur;
+    size_t i;
+    if ((ret = avfilter_graph_parse2(fg->graph, desc.c_str(), &inputs, &outputs)) < 0)
         goto fail;
-    if (!inputs || inputs->next || !outputs || outputs->next) {
+    if (simple && (!inputs || inputs->next || !outputs || outputs->next)) {
         const char *num_inputs = !inputs ? "0" : inputs->next ? ">1" : "1";
         const char *num_outputs = !outputs ? "0" : outputs->next ? ">1" : "1";
         av_log(nullptr, AV_LOG_ERROR,
                "Simple filtergraph '%s' was expected to have exactly 1 input and 1 output. However, it had %s "
                "input(s) and %s output(s). Please adjust, or use a complex filtergraph (-filter_complex) instead.\n",
-               desc, num_inputs, num_outputs);
+               desc.c_str(), num_inputs, num_outputs);
         ret = AVERROR(EINVAL);
         goto fail;
     }
-    if (fg->inputs[0]->type == AVMEDIA_TYPE_VIDEO)
-        ret = configure_input_video_filter(ctx, fg, fg->inputs[0], inputs);
-    else
-        ret = configure_input_audio_filter(ctx, fg, fg->inputs[0], inputs);
-    if (ret < 0)
-        goto fail;
+    for (cur = inputs, i = 0; cur; cur = cur->next, i++) {
+        if (i >= fg->inputs.size()) {
+            ret = AVERROR_BUG;
+            goto fail;
+        }
+        if ((ret = configure_input_filter(ctx, fg, fg->inputs[i], cur)) < 0)
+            goto fail;
+    }
     avfilter_inout_free(&inputs);
-    if (fg->outputs[0]->type == AVMEDIA_TYPE_VIDEO)
-        ret = configure_output_video_filter(ctx, fg, fg->outputs[0], outputs);
-    else
-        ret = configure_output_audio_filter(ctx, fg, fg->outputs[0], outputs);
-    if (ret < 0)
-        goto fail;
+    // A failed output leaves its sink unlinked: the graph configuration
+    // below reports it.
+    for (cur = outputs, i = 0; cur && i < fg->outputs.size(); cur = cur->next, i++)
+        configure_output_filter(ctx, fg, fg->outputs[i], cur);
     avfilter_inout_free(&outputs);
 
     if ((ret = avfilter_graph_config(fg->graph, nullptr)) < 0)
         goto fail;
     fg->reconfiguration = 1;
-    {
-        OutputFilter *ofilter = fg->outputs[0];
+    for (OutputFilter *ofilter : fg->outputs) {
         AVFilterContext *sink = ofilter->filter;
         ofilter->format = av_buffersink_get_format(sink);
         ofilter->width = av_buffersink_get_w(sink);
@@ -501,6 +566,9 @@ int configure_filtergraph(TranscodeContext *ctx, FilterGraph *fg)
         ofilter->sample_rate = av_buffersink_get_sample_rate(sink);
         av_channel_layout_uninit(&ofilter->ch_layout);
         av_buffersink_get_ch_layout(sink, &ofilter->ch_layout);
+    }
+    for (OutputFilter *ofilter : fg->outputs) {
+        OutputStream *ost = ctx->output_streams[ofilter->ost_index];
         if (!ost->enc) {
             av_log(nullptr, AV_LOG_ERROR, "Encoder (codec %s) not found for output stream #%d:%d\n",
                    avcodec_get_name(ost->st->codecpar->codec_id), ost->file_index, ost->index);
@@ -528,6 +596,8 @@ int configure_filtergraph(TranscodeContext *ctx, FilterGraph *fg)
                 goto fail;
         }
     }
+    if ((ret = sub2video_drain_queued(ctx, fg)) < 0)
+        goto fail;
     return 0;
 fail:
     avfilter_inout_free(&inputs);
@@ -551,6 +621,7 @@ void free_filtergraph(FilterGraph *fg)
         delete i;
     }
     for (OutputFilter *o : fg->outputs) {
+        avfilter_inout_free(&o->out_tmp);
         av_channel_layout_uninit(&o->ch_layout);
         for (AVChannelLayout &l : o->ch_layouts)
             av_channel_layout_uninit(&l);

@@ -384,8 +384,7 @@ int open_input(TranscodeContext *ctx, FileOptions *o, const char *filename)
     if (!f->pkt)
         fatal_quiet(ctx);
 
-    if (!o->dump_attachment.empty())
-        fatal(ctx, "Dumping attachments is not supported by this engine yet.\n");
+    dump_attachments(ctx, o, ic, ctx->nb_input_files - 1);
     std::vector<AVDictionary *> used;
     for (int i = 0; i < f->nb_streams; i++)
         used.push_back(ctx->input_streams[f->ist_index + i]->decoder_opts);

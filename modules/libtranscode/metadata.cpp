@@ -160,6 +160,62 @@ void copy_chapters(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
 
 } // namespace
 
+namespace {
+
+// Splits "key=value:key=value" into its tokens.
+std::vector<std::string> program_tokens(const std::string &text)
+{
+    std::vector<std::string> tokens;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t colon = text.find(':', pos);
+        if (colon == std::string::npos)
+            colon = text.size();
+        if (colon > pos)
+            tokens.push_back(text.substr(pos, colon - pos));
+        pos = colon + 1;
+    }
+    return tokens;
+}
+
+void add_programs(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc)
+{
+    for (size_t i = 0; i < o->program.size(); i++) {
+        const std::string &text = o->program[i].str;
+        std::vector<std::string> tokens = program_tokens(text);
+        int progid = (int)i + 1;
+        for (const std::string &t : tokens) {
+            size_t eq = t.find('=');
+            if (eq == std::string::npos || eq + 1 >= t.size())
+                break;
+            if (t.compare(0, eq, "program_num") == 0)
+                progid = (int)strtol(t.c_str() + eq + 1, nullptr, 0);
+        }
+        AVProgram *program = av_new_program(oc, progid);
+        if (!program)
+            fatal(ctx, "Could not create program %d.\n", progid);
+        for (const std::string &t : tokens) {
+            size_t eq = t.find('=');
+            if (eq == std::string::npos)
+                fatal(ctx, "No '=' character in program string %s.\n", t.c_str());
+            std::string key = t.substr(0, eq), value = t.substr(eq + 1);
+            if (value.empty())
+                fatal(ctx, "No value for program key %s.\n", key.c_str());
+            if (key == "title") {
+                av_dict_set(&program->metadata, "title", value.c_str(), 0);
+            } else if (key == "program_num") {
+            } else if (key == "st") {
+                int st_num = (int)strtol(value.c_str(), nullptr, 0);
+                av_program_add_stream_index(oc, progid, st_num);
+            } else {
+                fatal(ctx, "Unknown program key %s.\n", key.c_str());
+            }
+        }
+    }
+}
+
+} // namespace
+
 void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
 {
     AVFormatContext *oc = of->ctx;
@@ -189,10 +245,7 @@ void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
                 av_dict_set(&ost->st->metadata, "encoder", nullptr, 0);
         }
     }
-    if (!o->program.empty()) {
-        av_log(nullptr, AV_LOG_FATAL, "Programs are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
-    }
+    add_programs(ctx, o, oc);
     for (const ScopedValue &v : o->metadata) {
         const char *val = strchr(v.str.c_str(), '=');
         if (!val)

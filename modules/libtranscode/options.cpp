@@ -610,12 +610,12 @@ int transcode_parse_and_open(TranscodeContext *ctx, int argc, char **argv)
             errmsg = "Error parsing global options: ";
         } else if ((ret = open_group_files(ctx, sa.groups[1], "input", open_input)) < 0) {
             errmsg = "Error opening input files: ";
-        } else if (!ctx->state->complex_graph_descs.empty()) {
-            av_log(nullptr, AV_LOG_FATAL, "Error initializing complex filters.\n");
-            av_log(nullptr, AV_LOG_ERROR, "Complex filter graphs are not supported by this engine yet.\n");
-            ret = AVERROR_PATCHWELCOME;
+        } else if ((ret = init_complex_filtergraphs(ctx)) < 0) {
+            errmsg = "Error initializing complex filters.\n";
         } else if ((ret = open_group_files(ctx, sa.groups[0], "output", open_output)) < 0) {
             errmsg = "Error opening output files: ";
+        } else {
+            check_filter_outputs(ctx);
         }
     } catch (...) {
         free_split(sa);

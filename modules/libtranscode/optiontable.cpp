@@ -1,4 +1,5 @@
 // The option table and the handlers of the rows that need code.
+#include "modules/libtranscode/internal/pipelineoptions.h"
 #include "modules/libtranscode/internal/run.h"
 
 extern "C" {
@@ -486,7 +487,7 @@ const OptionEntry kOptionTable[] = {
     F("pre", HA | IS_STRING | PS | OUT, presets, "preset name", "preset"),
     H("map", HA | IS_EXPERT | PF | OUT, opt_map, "set input stream mapping",
       "[-]input_file_id[:stream_specifier][,sync_file_id[:stream_specifier]]"),
-    H("map_channel", HA | IS_EXPERT | PF | OUT, opt_not_yet, "map an audio channel from one stream to another",
+    H("map_channel", HA | IS_EXPERT | PF | OUT, opt_map_channel, "map an audio channel from one stream to another",
       "file.stream.channel[:syncfile.syncstream]"),
     F("map_metadata", HA | IS_STRING | PS | OUT, metadata_map, "set metadata information of outfile from infile",
       "outfile[,metadata]:infile[,metadata]"),
@@ -518,7 +519,7 @@ const OptionEntry kOptionTable[] = {
     R("dump", IS_BOOL | IS_EXPERT, dump, "dump each input packet", nullptr),
     R("hex", IS_BOOL | IS_EXPERT, hex, "when dumping packets, also dump the payload", nullptr),
     F("re", IS_BOOL | IS_EXPERT | OFF | IN, rate_emu, "read input at native frame rate", nullptr),
-    H("target", HA | PF | OUT, opt_not_yet, "specify target file type (\"vcd\", \"svcd\", \"dvd\", \"dv\" or \"dv50\" "
+    H("target", HA | PF | OUT, opt_target, "specify target file type (\"vcd\", \"svcd\", \"dvd\", \"dv\" or \"dv50\" "
       "with optional prefixes \"pal-\", \"ntsc-\" or \"film-\")", "type"),
     H("vsync", HA | IS_EXPERT, opt_vsync, "video sync method", ""),
     R("frame_drop_threshold", HA | IS_FLOAT | IS_EXPERT, frame_drop_threshold, "frame drop threshold", ""),
@@ -554,7 +555,7 @@ const OptionEntry kOptionTable[] = {
     R("filter_complex_threads", HA | IS_INT, filter_complex_nbthreads, "number of threads for -filter_complex",
       nullptr),
     H("lavfi", HA | IS_EXPERT, opt_filter_complex, "create a complex filtergraph", "graph_description"),
-    H("filter_complex_script", HA | IS_EXPERT, opt_not_yet, "read complex filtergraph description from a file",
+    H("filter_complex_script", HA | IS_EXPERT, opt_filter_complex_script, "read complex filtergraph description from a file",
       "filename"),
     R("stats", IS_BOOL, print_stats, "print progress report during encoding", nullptr),
     H("attach", HA | PF | IS_EXPERT | OUT, opt_attach, "add an attachment to the output file", "filename"),

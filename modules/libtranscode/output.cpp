@@ -360,12 +360,7 @@ OutputStream *new_video_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
             apply_rc_override(ctx, video_enc, v->str.c_str());
         if (ctx->opts->do_psnr)
             video_enc->flags |= AV_CODEC_FLAG_PSNR;
-        if (const ScopedValue *v = match_per_stream(ctx, o->passes, oc, st)) {
-            if (v->i) {
-                av_log(nullptr, AV_LOG_FATAL, "Two-pass encoding is not supported by this engine yet.\n");
-                fatal_quiet(ctx);
-            }
-        }
+        setup_two_pass(ctx, o, oc, ost);
         if (const ScopedValue *v = match_per_stream(ctx, o->forced_key_frames, oc, st))
             ost->forced_keyframes = v->str;
         if (const ScopedValue *v = match_per_stream(ctx, o->force_fps, oc, st))
@@ -405,9 +400,22 @@ OutputStream *new_audio_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
         if (const ScopedValue *v = match_per_stream(ctx, o->apad, oc, st))
             ost->apad = v->str;
         ost->avfilter = filter_text_for(ctx, o, oc, ost);
-        if (!o->audio_channel_maps.empty()) {
-            av_log(nullptr, AV_LOG_FATAL, "Channel maps are not supported by this engine yet.\n");
-            fatal_quiet(ctx);
+        for (const AudioChannelMap &map : o->audio_channel_maps) {
+            if ((map.ofile_idx != -1 && map.ofile_idx != ost->file_index) ||
+                (map.ostream_idx != -1 && map.ostream_idx != ost->index))
+                continue;
+            if (map.channel_idx == -1) {
+                ost->audio_channels_map.push_back(-1);
+                continue;
+            }
+            if (ost->source_index < 0) {
+                av_log(nullptr, AV_LOG_FATAL, "Cannot determine input stream for channel mapping %d.%d\n",
+                       ost->file_index, ost->st->index);
+                continue;
+            }
+            InputStream *ist = ctx->input_streams[ost->source_index];
+            if (map.file_idx == ist->file_index && map.stream_idx == ist->st->index)
+                ost->audio_channels_map.push_back(map.channel_idx);
         }
     }
     if (ost->stream_copy)
@@ -435,8 +443,6 @@ OutputStream *new_other_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
     return ost;
 }
 
-namespace {
-
 void check_output_overwrite(TranscodeContext *ctx, const char *filename)
 {
     RunOptions *ro = ctx->opts;
@@ -463,6 +469,8 @@ void check_output_overwrite(TranscodeContext *ctx, const char *filename)
     }
 }
 
+namespace {
+
 // "flags" on copied streams: the first "flags" key of the group (plain or
 // with a stream specifier) goes to the stream's stream-copy codec context.
 // The muxers of this library version read the stream parameters, not that
@@ -474,7 +482,7 @@ void check_copy_flags(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
     if (e) {
         for (int i = of->ost_index; i < ctx->nb_output_streams; i++) {
             OutputStream *ost = ctx->output_streams[i];
-            if (!ost->stream_copy)
+            if (!ost->stream_copy && ost->attachment_filename.empty())
                 continue;
             const char *p = e->key + 5;
             if (*p == ':') {
@@ -589,11 +597,8 @@ int open_output(TranscodeContext *ctx, FileOptions *o, const char *filename)
     oc->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
 
     select_output_streams(ctx, o, oc, filename);
+    add_attachments(ctx, o, oc);
     check_copy_flags(ctx, o, of);
-    if (!o->attachments.empty()) {
-        av_log(nullptr, AV_LOG_FATAL, "Attachments are not supported by this engine yet.\n");
-        fatal_quiet(ctx);
-    }
     if (oc->nb_streams == 0 && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
         av_dump_format(oc, ctx->nb_output_files - 1, oc->url, 1);
         av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", ctx->nb_output_files - 1);

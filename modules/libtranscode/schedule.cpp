@@ -293,6 +293,7 @@ int process_input(TranscodeContext *ctx, int file_index)
     }
     if (pkt->dts != AV_NOPTS_VALUE)
         ifile->last_ts = av_rescale_q(pkt->dts, ist->st->time_base, AV_TIME_BASE_Q);
+    sub2video_heartbeat(ctx, ist, pkt->pts);
     process_input_packet(ctx, ist, pkt, 0);
     av_packet_unref(pkt);
     return 0;

@@ -612,6 +612,7 @@ void init_output_stream_or_stop(TranscodeContext *ctx, OutputStream *ost)
 
 void transcode_init(TranscodeContext *ctx)
 {
+    borrow_graph_sources(ctx);
     for (int i = 0; i < ctx->nb_input_streams; i++)
         ctx->input_streams[i]->start = av_gettime_relative();
     for (int i = 0; i < ctx->nb_input_streams; i++) {
@@ -634,8 +635,22 @@ void transcode_init(TranscodeContext *ctx)
         }
     }
     av_log(nullptr, AV_LOG_INFO, "Stream mapping:\n");
+    log_graph_mapping(ctx);
     for (int i = 0; i < ctx->nb_output_streams; i++) {
         OutputStream *ost = ctx->output_streams[i];
+        if (!ost->attachment_filename.empty()) {
+            av_log(nullptr, AV_LOG_INFO, "  File %s -> Stream #%d:%d\n", ost->attachment_filename.c_str(),
+                   ost->file_index, ost->index);
+            continue;
+        }
+        if (ost->filter && !filtergraph_is_simple(ost->filter->graph)) {
+            av_log(nullptr, AV_LOG_INFO, "  %s", ost->filter->name.c_str());
+            if (ctx->nb_filtergraphs > 1)
+                av_log(nullptr, AV_LOG_INFO, " (graph %d)", ost->filter->graph->index);
+            av_log(nullptr, AV_LOG_INFO, " -> Stream #%d:%d (%s)\n", ost->file_index, ost->index,
+                   ost->enc ? ost->enc->name : "?");
+            continue;
+        }
         if (ost->source_index < 0)
             continue;
         InputStream *ist = ctx->input_streams[ost->source_index];

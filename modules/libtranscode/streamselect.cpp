@@ -100,9 +100,10 @@ void select_mapped_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContex
     for (const StreamMap &map : o->stream_maps) {
         if (map.disabled)
             continue;
-        if (!map.linklabel.empty())
-            fatal(ctx, "Output with label '%s' does not exist in any defined filter graph, or was already used "
-                       "elsewhere.\n", map.linklabel.c_str());
+        if (!map.linklabel.empty()) {
+            bind_labelled_graph_output(ctx, o, oc, map.linklabel);
+            continue;
+        }
         int src_idx = ctx->input_files[map.file_index]->ist_index + map.stream_index;
         InputStream *ist = ctx->input_streams[src_idx];
         if (ist->user_set_discard == AVDISCARD_ALL)
@@ -140,6 +141,7 @@ void select_mapped_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContex
 
 void select_output_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, const char *filename)
 {
+    bind_unlabelled_graph_outputs(ctx, o, oc);
     if (o->stream_maps.empty())
         select_automatic_streams(ctx, o, oc, filename);
     else

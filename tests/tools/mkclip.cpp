@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: mkclip OUT [seconds] [WxH] [vcodec|none] [acodec|none] [subs|textured|corrupt=F]\n");
+        fprintf(stderr, "usage: mkclip OUT [seconds] [WxH] [vcodec|none] [acodec|none] [subs|subs=dvdsub|subs=dvbsub|textured|corrupt=F]\n");
         return 2;
     }
     ClipSpec s;
@@ -32,6 +32,10 @@ int main(int argc, char **argv)
         s.textured = true;
     if (argc > 6 && !strcmp(argv[6], "subs"))
         s.subtitles = true;
+    if (argc > 6 && !strncmp(argv[6], "subs=", 5)) {
+        s.subtitles = true;
+        s.subtitle_codec = argv[6] + 5;
+    }
     if (argc > 6 && !strncmp(argv[6], "corrupt=", 8))
         s.corrupt_fraction = atof(argv[6] + 8);
     std::string e = make_clip(argv[1], s);

@@ -16,6 +16,8 @@ struct AVBufferRef;
 struct AVFifo;
 struct AVFilterContext;
 struct AVFilterGraph;
+struct AVFilterInOut;
+struct AVFormatContext;
 struct AVFrame;
 
 namespace lumaret_transcode {
@@ -64,6 +66,9 @@ struct OutputFilter {
     std::vector<int> formats;          // allowed pixel/sample formats
     std::vector<AVChannelLayout> ch_layouts;
     std::vector<int> sample_rates;
+    // The parsed pad of a complex graph output, kept until a stream is bound
+    // to it (so an output with this set is still free).
+    AVFilterInOut *out_tmp = nullptr;
 };
 
 // Filter graphs.
@@ -73,6 +78,15 @@ int filtergraph_is_simple(FilterGraph *fg);
 int ifilter_has_all_input_formats(FilterGraph *fg);
 int ifilter_parameters_from_frame(InputFilter *ifilter, const AVFrame *frame);
 void free_filtergraph(FilterGraph *fg);
+
+// Complex filter graphs (filtergraph_complex.cpp).
+struct FileOptions;
+int init_complex_filtergraphs(TranscodeContext *ctx);
+void bind_unlabelled_graph_outputs(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc);
+void bind_labelled_graph_output(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, const std::string &label);
+void check_filter_outputs(TranscodeContext *ctx);
+void borrow_graph_sources(TranscodeContext *ctx);
+void log_graph_mapping(TranscodeContext *ctx);
 
 } // namespace lumaret_transcode
 

@@ -6,6 +6,7 @@
 #include "modules/libtranscode/internal/context.h"
 #include "modules/libtranscode/internal/filters.h"
 #include "modules/libtranscode/internal/options.h"
+#include "modules/libtranscode/internal/pipelineoptions.h"
 #include "modules/libtranscode/internal/streams.h"
 
 namespace lumaret_transcode {
@@ -34,6 +35,19 @@ int transcode_run(TranscodeContext *ctx);
 // Decoding and filter input (decode.cpp).
 int ifilter_parameters_from_codecpar(InputFilter *ifilter, AVCodecParameters *par);
 int process_input_packet(TranscodeContext *ctx, InputStream *ist, const AVPacket *pkt, int no_eof);
+
+// Subtitle decoding and the subtitle canvas (subtitles.cpp).
+int transcode_subtitles(TranscodeContext *ctx, InputStream *ist, AVPacket *pkt, int *got_output, int *decode_failed);
+int sub2video_prepare(TranscodeContext *ctx, InputStream *ist, InputFilter *ifilter);
+void sub2video_heartbeat(TranscodeContext *ctx, InputStream *ist, int64_t pts);
+int sub2video_drain_queued(TranscodeContext *ctx, FilterGraph *fg);
+void free_subtitle_state(InputStream *ist);
+void count_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_output, int ret);
+
+// Two-pass encoding (twopass.cpp).
+void setup_two_pass(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost);
+void write_pass_log(OutputStream *ost);
+void close_pass_log(OutputStream *ost, bool complete);
 
 // Encoding (encode.cpp).
 int reap_filters(TranscodeContext *ctx, int flush);

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,19 @@ struct InputStream {
     uint64_t data_size = 0, nb_packets = 0, frames_decoded = 0, samples_decoded = 0;
     std::vector<int64_t> dts_buffer;
     int got_output = 0;
+    // Subtitles painted onto a canvas for a video filter graph.
+    struct {
+        int64_t last_pts = INT64_MIN, end_pts = INT64_MIN;
+        AVFifo *sub_queue = nullptr; // of AVSubtitle, while the graph is unconfigured
+        AVFrame *frame = nullptr;
+        int w = 0, h = 0;
+    } sub2video;
+    // The subtitle held back by "fix_sub_duration" until the next one is seen.
+    struct {
+        int got_output = 0;
+        int ret = 0;
+        AVSubtitle subtitle{};
+    } prev_sub;
 };
 
 struct InputFile {
@@ -144,6 +158,9 @@ struct OutputStream {
     int64_t error[4] = {0, 0, 0, 0};
     AVPacket *pkt = nullptr;
     int seen_kf = 0;
+    std::string attachment_filename; // an attachment stream's source file
+    FILE *logfile = nullptr;          // first-pass statistics, under logfile_name + ".temp"
+    std::string logfile_name;
 };
 
 enum { ENCODER_FINISHED = 1, MUXER_FINISHED = 2 };
@@ -174,6 +191,11 @@ OutputStream *new_other_stream(TranscodeContext *ctx, FileOptions *o, AVFormatCo
                                int source_index);
 void select_output_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, const char *filename);
 void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of);
+void check_output_overwrite(TranscodeContext *ctx, const char *filename);
+
+// Attachments (attachments.cpp).
+void add_attachments(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc);
+void dump_attachments(TranscodeContext *ctx, FileOptions *o, AVFormatContext *ic, int file_index);
 
 } // namespace lumaret_transcode
 

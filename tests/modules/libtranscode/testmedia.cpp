@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -151,15 +152,21 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
         avcodec_parameters_from_context(w.ast->codecpar, w.aenc);
         w.ast->time_base = w.aenc->time_base;
     }
+    const bool bitmap_subs = spec.subtitle_codec != "ass";
     if (spec.subtitles) {
-        const AVCodec *c = avcodec_find_encoder_by_name("ass");
+        const AVCodec *c = avcodec_find_encoder_by_name(spec.subtitle_codec.c_str());
         if (!c)
-            return "no ass encoder";
+            return "no subtitle encoder " + spec.subtitle_codec;
         w.sst = avformat_new_stream(w.oc, nullptr);
         w.senc = avcodec_alloc_context3(c);
         w.senc->time_base = AVRational{1, 1000};
-        w.senc->subtitle_header = (uint8_t *)av_strdup(kAssHeader);
-        w.senc->subtitle_header_size = (int)strlen(kAssHeader);
+        if (bitmap_subs) {
+            w.senc->width = spec.width;
+            w.senc->height = spec.height;
+        } else {
+            w.senc->subtitle_header = (uint8_t *)av_strdup(kAssHeader);
+            w.senc->subtitle_header_size = (int)strlen(kAssHeader);
+        }
         ret = avcodec_open2(w.senc, c, nullptr);
         if (ret < 0)
             return err("open subtitle encoder", ret);
@@ -210,6 +217,47 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
             return err("write picture", ret);
     }
 
+    auto write_sub = [&](int sec) -> std::string {
+        AVSubtitle sub;
+        memset(&sub, 0, sizeof(sub));
+        AVSubtitleRect rect;
+        memset(&rect, 0, sizeof(rect));
+        AVSubtitleRect *rects[1] = {&rect};
+        std::string text = "0,0,Default,,0,0,0,,Line " + std::to_string(sec);
+        std::vector<uint8_t> indices((size_t)kSubRect[2] * kSubRect[3], 1);
+        uint32_t palette[4] = {0x00000000u, 0xffffffffu, 0xff000000u, 0xff808080u};
+        if (bitmap_subs) {
+            rect.type = SUBTITLE_BITMAP;
+            rect.x = kSubRect[0];
+            rect.y = kSubRect[1];
+            rect.w = kSubRect[2];
+            rect.h = kSubRect[3];
+            rect.nb_colors = 4;
+            rect.data[0] = indices.data();
+            rect.linesize[0] = kSubRect[2];
+            rect.data[1] = (uint8_t *)palette;
+        } else {
+            rect.type = SUBTITLE_ASS;
+            rect.ass = &text[0];
+        }
+        sub.num_rects = 1;
+        sub.rects = rects;
+        sub.end_display_time = spec.subtitle_ms;
+        uint8_t buf[65536];
+        int size = avcodec_encode_subtitle(w.senc, buf, sizeof(buf), &sub);
+        if (size < 0)
+            return err("encode subtitle", size);
+        av_packet_unref(w.pkt);
+        av_new_packet(w.pkt, size);
+        memcpy(w.pkt->data, buf, size);
+        w.pkt->pts = w.pkt->dts = av_rescale_q(sec * 1000, AVRational{1, 1000}, w.sst->time_base);
+        w.pkt->duration = av_rescale_q(spec.subtitle_ms, AVRational{1, 1000}, w.sst->time_base);
+        w.pkt->stream_index = w.sst->index;
+        if ((ret = av_interleaved_write_frame(w.oc, w.pkt)) < 0)
+            return err("write subtitle", ret);
+        return std::string();
+    };
+    int next_sub = 0;
     const int nframes = spec.video ? (int)std::lround(spec.seconds * spec.fps) : 0;
     const int64_t total_samples = spec.audio ? (int64_t)std::llround(spec.seconds * spec.sample_rate) : 0;
     int vi = 0;
@@ -219,6 +267,11 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
                         (asamples >= total_samples ||
                          (double)vi / spec.fps <= (double)asamples / spec.sample_rate + spec.audio_delay);
         if (do_video) {
+            if (w.senc && vi % spec.fps == 0 && next_sub < (int)spec.seconds && next_sub == vi / spec.fps) {
+                std::string e = write_sub(next_sub++);
+                if (!e.empty())
+                    return e;
+            }
             av_frame_unref(w.frame);
             w.frame->format = w.venc->pix_fmt;
             w.frame->width = spec.width;
@@ -245,8 +298,9 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
             av_channel_layout_copy(&w.frame->ch_layout, &w.aenc->ch_layout);
             av_frame_get_buffer(w.frame, 0);
             for (int i = 0; i < n; i++) {
-                double v = 0.3 * sin(2 * M_PI * 440.0 * (asamples + i) / spec.sample_rate);
+                const double tone = 0.3 * sin(2 * M_PI * 440.0 * (asamples + i) / spec.sample_rate);
                 for (int ch = 0; ch < spec.channels; ch++) {
+                    const double v = spec.dc_channels ? kDcLevel[ch % 2] : tone;
                     switch (w.aenc->sample_fmt) {
                     case AV_SAMPLE_FMT_FLTP: ((float *)w.frame->data[ch])[i] = (float)v; break;
                     case AV_SAMPLE_FMT_S16P: ((int16_t *)w.frame->data[ch])[i] = (int16_t)(v * 32767); break;
@@ -263,30 +317,12 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
                 return err("encode audio", ret);
         }
     }
-    for (int sec = 0; w.senc && sec < (int)spec.seconds; sec++) {
-        AVSubtitle sub;
-        memset(&sub, 0, sizeof(sub));
-        AVSubtitleRect rect;
-        memset(&rect, 0, sizeof(rect));
-        AVSubtitleRect *rects[1] = {&rect};
-        std::string text = "0,0,Default,,0,0,0,,Line " + std::to_string(sec);
-        rect.type = SUBTITLE_ASS;
-        rect.ass = &text[0];
-        sub.num_rects = 1;
-        sub.rects = rects;
-        sub.end_display_time = 800;
-        uint8_t buf[4096];
-        int size = avcodec_encode_subtitle(w.senc, buf, sizeof(buf), &sub);
-        if (size < 0)
-            return err("encode subtitle", size);
-        av_packet_unref(w.pkt);
-        av_new_packet(w.pkt, size);
-        memcpy(w.pkt->data, buf, size);
-        w.pkt->pts = w.pkt->dts = av_rescale_q(sec * 1000, AVRational{1, 1000}, w.sst->time_base);
-        w.pkt->duration = av_rescale_q(800, AVRational{1, 1000}, w.sst->time_base);
-        w.pkt->stream_index = w.sst->index;
-        if ((ret = av_interleaved_write_frame(w.oc, w.pkt)) < 0)
-            return err("write subtitle", ret);
+    // Subtitles not yet written (those of a clip with video go in as the
+    // video reaches their time, so that the file is interleaved).
+    for (; w.senc && next_sub < (int)spec.seconds; next_sub++) {
+        std::string e = write_sub(next_sub);
+        if (!e.empty())
+            return e;
     }
     if (w.venc) {
         avcodec_send_frame(w.venc, nullptr);

@@ -23,7 +23,17 @@ struct ClipSpec {
     bool textured = false;       // moving fine detail (realistic encoder load)
     double audio_delay = 0;      // seconds the audio starts after the video
     std::string cover_codec;     // when set ("png", "mjpeg"), a 64x48 attached picture stream
+    // Subtitles: "ass" text events ("Line N"), or "dvdsub"/"dvbsub" bitmaps
+    // (a white kSubRect box); one per second, shown for subtitle_ms.
+    std::string subtitle_codec = "ass";
+    int subtitle_ms = 800;
+    bool dc_channels = false; // channel c holds the constant level kDcLevel[c] instead of a tone
 };
+
+// Where the bitmap subtitles are painted (x, y, w, h), and the levels of the
+// constant channels.
+constexpr int kSubRect[4] = {40, 40, 64, 32};
+constexpr double kDcLevel[2] = {0.25, -0.5};
 
 // Writes the clip; returns an empty string on success, else the reason.
 std::string make_clip(const std::string &path, const ClipSpec &spec);

@@ -196,6 +196,85 @@ private slots:
         }
     }
 
+    void mixedPipelinesAtOnce()
+    {
+        // Complex graph, burned-in bitmap subtitles, a channel map and a first
+        // pass at once, each twice: every output equals the one its vector
+        // gives alone, and no run's log holds another run's output name.
+        const QString dvd = path("mix_dvd.mkv");
+        ClipSpec s;
+        s.subtitles = true;
+        s.subtitle_codec = "dvdsub";
+        s.audio = false;
+        QCOMPARE(make(dvd, s), QString());
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        struct Job {
+            QStringList args;
+            QString out;
+            QString passlog; // the first pass's statistics file, compared instead of the output
+        };
+        QVector<Job> jobs;
+        for (int copy = 0; copy < 2; copy++) {
+            const QString n = QString::number(copy);
+            jobs.append({{"-i", src, "-filter_complex", "[0:v]split[a][b];[a]scale=160:120[c];[b]hflip[d]", "-map",
+                          "[c]", "-map", "[d]", "-c:v", "ffv1"},
+                         "mix_graph" + n + ".mkv", ""});
+            jobs.append({{"-i", dvd, "-filter_complex", "[0:v][0:s]overlay[v]", "-map", "[v]", "-c:v", "ffv1"},
+                         "mix_burn" + n + ".mkv", ""});
+            jobs.append({{"-i", src, "-vn", "-map_channel", "0.1.1", "-map_channel", "0.1.0", "-c:a", "pcm_s16le"},
+                         "mix_swap" + n + ".wav", ""});
+            jobs.append({{"-i", src, "-an", "-c:v", "mpeg4", "-threads", "1", "-b:v", "300000", "-pass", "1",
+                          "-passlogfile", logs.filePath("mix" + n), "-f", "null"},
+                         "-", logs.filePath("mix" + n + "-0.log")});
+        }
+        auto outputOf = [&](const Job &j, const QString &prefix) {
+            return j.out == "-" ? j.out : path(prefix + j.out);
+        };
+        auto factsOf = [&](const Job &j, const QString &prefix) {
+            if (!j.passlog.isEmpty()) {
+                QFile f(j.passlog);
+                f.open(QIODevice::ReadOnly);
+                return QList<QByteArray>{f.readAll()};
+            }
+            FileFacts f = probe_file(outputOf(j, prefix).toStdString(), true);
+            QList<QByteArray> h;
+            for (const std::string &p : f.packet_hashes)
+                h << QByteArray::fromStdString(p);
+            return h;
+        };
+        QVector<QList<QByteArray>> serial;
+        for (const Job &j : jobs) {
+            TranscodeContext ctx;
+            LogCapture log;
+            QVERIFY2(run_engine(&ctx, j.args + QStringList{"-y", outputOf(j, "s_")}, &log) == 0, log.get().c_str());
+            serial.append(factsOf(j, "s_"));
+            QVERIFY(!serial.last().isEmpty() && !serial.last()[0].isEmpty());
+            if (!j.passlog.isEmpty())
+                QVERIFY(QFile::remove(j.passlog));
+        }
+        std::vector<TranscodeContext> ctxs(jobs.size());
+        std::vector<LogCapture> logsOut(jobs.size());
+        std::vector<int> rcs(jobs.size(), -100);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < jobs.size(); i++) {
+            threads.emplace_back([&, i] {
+                rcs[i] = run_engine(&ctxs[i], jobs[i].args + QStringList{"-y", outputOf(jobs[i], "")}, &logsOut[i]);
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        for (int i = 0; i < jobs.size(); i++) {
+            QVERIFY2(rcs[i] == 0, logsOut[i].get().c_str());
+            QVERIFY2(factsOf(jobs[i], "") == serial[i], qPrintable(jobs[i].out + jobs[i].passlog));
+            const std::string text = logsOut[i].get();
+            for (int k = 0; k < jobs.size(); k++) {
+                if (k != i && jobs[k].out != "-")
+                    QVERIFY2(text.find(jobs[k].out.toStdString()) == std::string::npos, text.c_str());
+            }
+        }
+    }
+
     void progressBlocks_data()
     {
         QTest::addColumn<QStringList>("args");
