@@ -142,9 +142,12 @@ void TestTranscodePool::tenJobsPacedInOrder()
     // At most one job per 100 ms pass (loose bounds: the pacing, not the load).
     QMutexLocker lock(&takenLock);
     QCOMPARE(taken.size(), 10);
-    for (int i = 1; i < 10; ++i) {
-        const qint64 gap = taken.at(i) - taken.at(i - 1);
-        QVERIFY2(gap >= 50, qPrintable(QStringLiteral("gap %1 before job %2").arg(gap).arg(i + 1)));
+    // The times are taken on the workers' threads, so one late-starting worker
+    // can shorten a single gap under load; two hand-outs apart always include
+    // at least one whole 100 ms pass.
+    for (int i = 2; i < 10; ++i) {
+        const qint64 gap = taken.at(i) - taken.at(i - 2);
+        QVERIFY2(gap >= 100, qPrintable(QStringLiteral("gap %1 between jobs %2 and %3").arg(gap).arg(i - 1).arg(i + 1)));
     }
     // The first four go out one pass apart while workers are free.
     const qint64 firstFour = taken.at(3) - taken.at(0);
