@@ -489,7 +489,7 @@ int configure_filtergraph(TranscodeContext *ctx, FilterGraph *fg)
         goto fail;
     avfilter_inout_free(&outputs);
 
-    if ((ret = avfilter_graph_config(fg->graph, nullptr)) < 0)
+    if ((ret = attach_filter_hw_device(ctx, fg->graph)) < 0 || (ret = avfilter_graph_config(fg->graph, nullptr)) < 0)
         goto fail;
     fg->reconfiguration = 1;
     {
