@@ -17,6 +17,7 @@ extern "C" {
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
 #include <sys/resource.h>
 
@@ -28,6 +29,7 @@ namespace {
 // routed to the run whose codec context logged it.
 std::mutex g_runs_lock;
 std::set<TranscodeContext *> g_runs;
+std::map<const void *, TranscodeContext *> g_codec_owners;
 std::once_flag g_register_once;
 // The run that changed a process-wide library setting (under g_runs_lock),
 // and the allocation limit in force (the library has no getter; its default
@@ -112,6 +114,30 @@ std::unique_lock<std::mutex> lock_run_registry()
 bool run_is_registered(TranscodeContext *ctx)
 {
     return g_runs.count(ctx) != 0;
+}
+
+void register_codec_owner(const void *opaque, TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    g_codec_owners[opaque] = ctx;
+}
+
+void unregister_codec_owners(TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    for (auto it = g_codec_owners.begin(); it != g_codec_owners.end();)
+        it = it->second == ctx ? g_codec_owners.erase(it) : std::next(it);
+}
+
+TranscodeContext *codec_owner_locked(void *opaque)
+{
+    auto *ctx = static_cast<TranscodeContext *>(opaque);
+    if (ctx && g_runs.count(ctx))
+        return ctx;
+    auto it = g_codec_owners.find(opaque);
+    if (it != g_codec_owners.end() && g_runs.count(it->second))
+        return it->second;
+    return nullptr;
 }
 
 void log_open_error(const char *name, int err)
@@ -340,6 +366,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
     // Normally done by the clean-up; also when it was cut short.
     hw_device_free_all(ctx);
     close_report_file(ctx);
+    unregister_codec_owners(ctx);
     restore_process_settings(ctx);
     {
         std::lock_guard<std::mutex> g(g_runs_lock);

@@ -68,22 +68,16 @@ HWDevice *hw_device_match_by_codec(TranscodeContext *ctx, const AVCodec *codec)
     }
 }
 
-// The input stream whose decoder is avctx (the decoder's opaque is the run).
+// The input stream of a decoder set up for acceleration.
 InputStream *stream_of(AVCodecContext *avctx)
 {
-    auto *ctx = static_cast<TranscodeContext *>(avctx->opaque);
-    if (!ctx)
-        return nullptr;
-    for (int i = 0; i < ctx->nb_input_streams; i++)
-        if (ctx->input_streams[i] && ctx->input_streams[i]->dec_ctx == avctx)
-            return ctx->input_streams[i];
-    return nullptr;
+    auto *hw = static_cast<InputHwAccel *>(avctx->opaque);
+    return hw ? hw->ist : nullptr;
 }
 
 int cuvid_init(AVCodecContext *s, InputStream *ist)
 {
-    auto *ctx = static_cast<TranscodeContext *>(s->opaque);
-    RunState *rs = ctx->state;
+    RunState *rs = ist->hw.run->state;
     av_log(s, AV_LOG_VERBOSE, "Initializing cuvid hwaccel\n");
     int ret;
     if (!rs->cuvid_device_ref) {
@@ -165,12 +159,6 @@ AVPixelFormat get_format(AVCodecContext *s, const AVPixelFormat *pix_fmts)
         break;
     }
     return *p;
-}
-
-int get_buffer(AVCodecContext *s, AVFrame *frame, int flags)
-{
-    // No acceleration of this engine brings its own buffers.
-    return avcodec_default_get_buffer2(s, frame, flags);
 }
 
 } // namespace
@@ -355,8 +343,16 @@ void parse_stream_hwaccel(TranscodeContext *ctx, InputStream *ist, const char *h
 
 int hw_device_setup_for_decode(TranscodeContext *ctx, InputStream *ist)
 {
-    ist->dec_ctx->get_format = get_format;
-    ist->dec_ctx->get_buffer2 = get_buffer;
+    // The library's own buffers serve every acceleration of this engine (a
+    // buffer callback of our own would also cost the decoder its frame
+    // threads).
+    if (ist->hw.id != HWACCEL_NONE) {
+        ist->hw.run = ctx;
+        ist->hw.ist = ist;
+        ist->dec_ctx->opaque = &ist->hw;
+        register_codec_owner(&ist->hw, ctx);
+        ist->dec_ctx->get_format = get_format;
+    }
     HWDevice *dev = nullptr;
     AVHWDeviceType type = ist->hw.device_type;
     bool auto_device = false;

@@ -37,9 +37,9 @@ void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
     if (!ctx && avcl) {
         const AVClass *cls = *(const AVClass **)avcl;
         if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
-            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
             auto registry = lock_run_registry();
-            if (owner && run_is_registered(owner)) {
+            TranscodeContext *owner = codec_owner_locked(static_cast<AVCodecContext *>(avcl)->opaque);
+            if (owner) {
                 dispatch_to(owner, avcl, level, fmt, vl);
                 return;
             }

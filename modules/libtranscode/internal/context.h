@@ -75,6 +75,13 @@ std::string error_text(int err);
 // The registry of runs in progress (for routing codec-thread messages).
 std::unique_lock<std::mutex> lock_run_registry();
 bool run_is_registered(TranscodeContext *ctx); // with the registry locked
+// A decoder whose opaque is not the run itself (hardware decoding points it
+// at the stream's acceleration state) is registered with its run; the run's
+// entries go when it ends.
+void register_codec_owner(const void *opaque, TranscodeContext *ctx);
+void unregister_codec_owners(TranscodeContext *ctx);
+// With the registry locked: the running run behind a codec's opaque, or none.
+TranscodeContext *codec_owner_locked(void *opaque);
 
 // Library settings that exist once per process ("max_alloc", "cpuflags"):
 // only a run that is alone may change them; it gives them back at its end,

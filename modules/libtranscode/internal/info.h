@@ -67,6 +67,11 @@ enum { HWACCEL_NONE = 0, HWACCEL_AUTO, HWACCEL_GENERIC, HWACCEL_CUVID = 5 };
 // The acceleration an input stream asked for, and its state while decoding.
 struct InputHwAccel {
     int id = HWACCEL_NONE;
+    // The decoder's opaque points here while it decodes with acceleration
+    // (frame threads copy the decoder context, so its address cannot
+    // identify the stream).
+    TranscodeContext *run = nullptr;
+    InputStream *ist = nullptr;
     AVHWDeviceType device_type = AV_HWDEVICE_TYPE_NONE;
     std::string device;                          // "-hwaccel_device"
     AVPixelFormat output_format = AV_PIX_FMT_NONE; // "-hwaccel_output_format"
