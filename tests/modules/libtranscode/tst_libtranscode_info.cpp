@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -346,6 +347,40 @@ private slots:
             QVERIFY(text.contains("Stream mapping:"));
         }
         QCOMPARE(owners.size(), n);
+    }
+
+    // A run that starts while another holds the same report name gets the
+    // name with "-2" before ".log"; the first one's report stays its own.
+    void reportNameTakenByARunningRun()
+    {
+        QTemporaryDir rdir;
+        EnvGuard env("FFREPORT", ("file=" + rdir.filePath("fixed.log")).toUtf8());
+        TranscodeContext slow;
+        std::atomic<int> slowResult{-99};
+        std::thread t([&] {
+            slow.log_sink = [](void *, int, const char *) {};
+            QByteArray in = src.toUtf8(), out = rdir.filePath("slow.mkv").toUtf8();
+            const char *argv[] = {"ffmpeg", "-nostats", "-re", "-i", in.constData(), "-y", out.constData(), nullptr};
+            slowResult = transcode_main(7, const_cast<char **>(argv), &slow);
+        });
+        // The slow run (reading at the clip's own pace) has its report open
+        // once it reports progress; until then wait for its output file.
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFile::exists(rdir.filePath("slow.mkv")) && wait.elapsed() < 10000)
+            QThread::msleep(10);
+        TranscodeContext fast;
+        LogCapture log;
+        const int fastResult = run_engine(&fast, {"-nostats", "-i", src, "-t", "0.2", "-y", rdir.filePath("fast.mkv")}, &log);
+        const bool slowStillRunning = slowResult.load() == -99;
+        transcode_cancel(&slow);
+        t.join();
+        QCOMPARE(fastResult, 0);
+        QVERIFY(slowStillRunning);
+        QVERIFY(log.contains("Report written to \"" + rdir.filePath("fixed-2.log").toUtf8() + "\""));
+        const QByteArray first = readFile(rdir.filePath("fixed.log")), second = readFile(rdir.filePath("fixed-2.log"));
+        QVERIFY(first.contains("slow.mkv") && !first.contains("fast.mkv"));
+        QVERIFY(second.contains("fast.mkv") && !second.contains("slow.mkv"));
     }
 
     // Option presets: FFMPEG_DATADIR, then $HOME/.ffmpeg, then the program's
