@@ -12,6 +12,10 @@
 
 #include <cstdlib>
 
+extern "C" {
+#include <libavfilter/avfilter.h>
+}
+
 namespace {
 
 // Keeps standard-output text (help, listings) apart from log lines.
@@ -612,6 +616,16 @@ private slots:
         QVERIFY(state.filter_hw_device == state.hw_devices[2]);
         QCOMPARE(opt_filter_hw_device(&ctx, nullptr, "filter_hw_device", "cuda0"), AVERROR(EINVAL));
         QVERIFY(log.contains("Only one filter device can be used."));
+        // Every filter of a graph gets the filter device.
+        AVFilterGraph *graph = avfilter_graph_alloc();
+        QVERIFY(graph);
+        AVFilterContext *f1 = nullptr, *f2 = nullptr;
+        QCOMPARE(avfilter_graph_create_filter(&f1, avfilter_get_by_name("null"), "a", nullptr, nullptr, graph), 0);
+        QCOMPARE(avfilter_graph_create_filter(&f2, avfilter_get_by_name("anull"), "b", nullptr, nullptr, graph), 0);
+        QCOMPARE(attach_filter_hw_device(&ctx, graph), 0);
+        QVERIFY(f1->hw_device_ctx && f1->hw_device_ctx->data == state.hw_devices[2]->device_ref->data);
+        QVERIFY(f2->hw_device_ctx && f2->hw_device_ctx->data == state.hw_devices[2]->device_ref->data);
+        avfilter_graph_free(&graph);
         hw_device_free_all(&ctx);
         QVERIFY(state.hw_devices.empty());
         QVERIFY(state.filter_hw_device == nullptr);
