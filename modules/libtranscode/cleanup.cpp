@@ -78,6 +78,7 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
         av_packet_free(&ist->pkt);
         av_dict_free(&ist->decoder_opts);
         avcodec_free_context(&ist->dec_ctx);
+        hwaccel_uninit(ist);
         delete ist;
     }
     if (ctx->vstats_file) {
@@ -102,6 +103,8 @@ void ffmpeg_cleanup(TranscodeContext *ctx, int ret)
     } else if (ret && ctx->transcode_init_done) {
         av_log(nullptr, AV_LOG_INFO, "Conversion failed!\n");
     }
+    hw_device_free_all(ctx);
+    close_report_file(ctx);
     ctx->ffmpeg_exited = 1;
 }
 

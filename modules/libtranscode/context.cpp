@@ -1,5 +1,6 @@
 // Run context, the registry of runs in progress, fatal stops, the process-wide
 // library settings and the engine entry points.
+#include "modules/libtranscode/internal/info.h"
 #include "modules/libtranscode/internal/run.h"
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
 #include <sys/resource.h>
 
@@ -27,6 +29,7 @@ namespace {
 // routed to the run whose codec context logged it.
 std::mutex g_runs_lock;
 std::set<TranscodeContext *> g_runs;
+std::map<const void *, TranscodeContext *> g_codec_owners;
 std::once_flag g_register_once;
 // The run that changed a process-wide library setting (under g_runs_lock),
 // and the allocation limit in force (the library has no getter; its default
@@ -111,6 +114,30 @@ std::unique_lock<std::mutex> lock_run_registry()
 bool run_is_registered(TranscodeContext *ctx)
 {
     return g_runs.count(ctx) != 0;
+}
+
+void register_codec_owner(const void *opaque, TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    g_codec_owners[opaque] = ctx;
+}
+
+void unregister_codec_owners(TranscodeContext *ctx)
+{
+    std::lock_guard<std::mutex> g(g_runs_lock);
+    for (auto it = g_codec_owners.begin(); it != g_codec_owners.end();)
+        it = it->second == ctx ? g_codec_owners.erase(it) : std::next(it);
+}
+
+TranscodeContext *codec_owner_locked(void *opaque)
+{
+    auto *ctx = static_cast<TranscodeContext *>(opaque);
+    if (ctx && g_runs.count(ctx))
+        return ctx;
+    auto it = g_codec_owners.find(opaque);
+    if (it != g_codec_owners.end() && g_runs.count(it->second))
+        return it->second;
+    return nullptr;
 }
 
 void log_open_error(const char *name, int err)
@@ -219,33 +246,7 @@ void get_benchmark_time_stamps(int64_t t[3])
     }
 }
 
-void print_banner(TranscodeContext *ctx)
-{
-    if (ctx->hide_banner)
-        return;
-    av_log(nullptr, AV_LOG_INFO, "ffmpeg version %s Copyright (c) 2000-2022 the FFmpeg developers\n",
-           av_version_info());
-    av_log(nullptr, AV_LOG_INFO, "  configuration: %s\n", avformat_configuration());
-    struct Lib {
-        const char *name;
-        unsigned built;
-        unsigned loaded;
-    } libs[] = {
-        {"libavutil", LIBAVUTIL_VERSION_INT, avutil_version()},
-        {"libavcodec", LIBAVCODEC_VERSION_INT, avcodec_version()},
-        {"libavformat", LIBAVFORMAT_VERSION_INT, avformat_version()},
-        {"libavdevice", LIBAVDEVICE_VERSION_INT, avdevice_version()},
-        {"libavfilter", LIBAVFILTER_VERSION_INT, avfilter_version()},
-        {"libswscale", LIBSWSCALE_VERSION_INT, swscale_version()},
-        {"libswresample", LIBSWRESAMPLE_VERSION_INT, swresample_version()},
-        {"libpostproc", LIBPOSTPROC_VERSION_INT, postproc_version()},
-    };
-    for (const Lib &l : libs)
-        av_log(nullptr, AV_LOG_INFO, "  %-14s %2u.%3u.%3u / %2u.%3u.%3u\n", l.name, l.built >> 16, (l.built >> 8) & 0xff,
-               l.built & 0xff, l.loaded >> 16, (l.loaded >> 8) & 0xff, l.loaded & 0xff);
-}
-
-// Log level and banner options are read before anything else.
+// Log level, report file and banner options are read before anything else.
 void prescan(TranscodeContext *ctx, int argc, char **argv)
 {
     if (!check_option_table(ctx))
@@ -255,16 +256,15 @@ void prescan(TranscodeContext *ctx, int argc, char **argv)
         idx = find_argument(argc, argv, "v");
     if (idx && idx + 1 < argc)
         set_log_level_text(ctx, argv[idx + 1]);
+    // FFREPORT is read once, when the run starts.
+    const char *env = getenv("FFREPORT");
+    const std::string report_settings = env ? env : "";
+    if (find_argument(argc, argv, "report") || env) {
+        open_report_file(ctx, env ? report_settings.c_str() : nullptr);
+        write_report_command_line(ctx, argc, argv);
+    }
     if (find_argument(argc, argv, "hide_banner"))
         ctx->hide_banner = 1;
-}
-
-void print_usage()
-{
-    av_log(nullptr, AV_LOG_INFO, "Hyper fast Audio and Video encoder\n");
-    av_log(nullptr, AV_LOG_INFO,
-           "usage: %s [options] [[infile options] -i infile]... {[outfile options] outfile}...\n", "ffmpeg");
-    av_log(nullptr, AV_LOG_INFO, "\n");
 }
 
 } // namespace
@@ -309,7 +309,7 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
             args.erase(args.begin() + 1);
             nargs--;
         }
-        print_banner(ctx);
+        print_banner(ctx, nargs, args.data());
         ret = transcode_parse_and_open(ctx, nargs, args.data());
         if (ret < 0)
             throw FatalStop{1};
@@ -363,6 +363,10 @@ int32_t transcode_main(int argc, char **argv, TranscodeContext *ctx)
         } catch (...) {
         }
     }
+    // Normally done by the clean-up; also when it was cut short.
+    hw_device_free_all(ctx);
+    close_report_file(ctx);
+    unregister_codec_owners(ctx);
     restore_process_settings(ctx);
     {
         std::lock_guard<std::mutex> g(g_runs_lock);

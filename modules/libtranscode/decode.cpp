@@ -218,6 +218,7 @@ int decode_video(TranscodeContext *ctx, InputStream *ist, AVPacket *pkt, int *go
     if (eof && pkt)
         ist->dts_buffer.push_back(dts);
     int ret = decode(ist->dec_ctx, decoded_frame, got_output, pkt);
+    hwaccel_check_failed(ctx, ist);
     if (ret < 0)
         *decode_failed = 1;
     if (ist->st->codecpar->video_delay < ist->dec_ctx->has_b_frames) {
@@ -238,6 +239,13 @@ int decode_video(TranscodeContext *ctx, InputStream *ist, AVPacket *pkt, int *go
     if (ist->top_field_first >= 0)
         decoded_frame->top_field_first = ist->top_field_first;
     ist->frames_decoded++;
+    if (ist->hw.retrieve && decoded_frame->format == ist->hw.pix_fmt) {
+        int err = hwaccel_retrieve_data(ctx, ist, decoded_frame);
+        if (err < 0) {
+            av_frame_unref(decoded_frame);
+            return err;
+        }
+    }
     int64_t best_effort_timestamp = decoded_frame->best_effort_timestamp;
     *duration_pts = decoded_frame->pkt_duration;
     if (ist->framerate.num)

@@ -555,7 +555,7 @@ int configure_filtergraph(TranscodeContext *ctx, FilterGraph *fg)
         configure_output_filter(ctx, fg, fg->outputs[i], cur);
     avfilter_inout_free(&outputs);
 
-    if ((ret = avfilter_graph_config(fg->graph, nullptr)) < 0)
+    if ((ret = attach_filter_hw_device(ctx, fg->graph)) < 0 || (ret = avfilter_graph_config(fg->graph, nullptr)) < 0)
         goto fail;
     fg->reconfiguration = 1;
     for (OutputFilter *ofilter : fg->outputs) {

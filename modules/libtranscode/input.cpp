@@ -107,12 +107,12 @@ void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext
             }
             if (const ScopedValue *v = match_per_stream(ctx, o->top_field_first, ic, st))
                 ist->top_field_first = v->i;
-            if (const ScopedValue *v = match_per_stream(ctx, o->hwaccels, ic, st)) {
-                if (strcmp(v->str.c_str(), "none")) {
-                    av_log(nullptr, AV_LOG_FATAL, "Unrecognized hwaccel: %s.\n", v->str.c_str());
-                    av_log(nullptr, AV_LOG_FATAL, "Hardware decoding is not supported by this engine yet.\n");
-                    fatal_quiet(ctx);
-                }
+            {
+                const ScopedValue *hwaccel = match_per_stream(ctx, o->hwaccels, ic, st);
+                const ScopedValue *device = match_per_stream(ctx, o->hwaccel_devices, ic, st);
+                const ScopedValue *format = match_per_stream(ctx, o->hwaccel_output_formats, ic, st);
+                parse_stream_hwaccel(ctx, ist, hwaccel ? hwaccel->str.c_str() : nullptr,
+                                     device ? device->str.c_str() : nullptr, format ? format->str.c_str() : nullptr);
             }
             break;
         case AVMEDIA_TYPE_AUDIO:

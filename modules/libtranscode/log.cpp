@@ -1,6 +1,6 @@
 // The per-run log dispatcher: one process-wide library log callback that
 // hands each message to the run it belongs to.
-#include "modules/libtranscode/internal/context.h"
+#include "modules/libtranscode/internal/info.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,9 +37,9 @@ void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
     if (!ctx && avcl) {
         const AVClass *cls = *(const AVClass **)avcl;
         if (cls && cls->class_name && !strcmp(cls->class_name, "AVCodecContext")) {
-            auto *owner = static_cast<TranscodeContext *>(static_cast<AVCodecContext *>(avcl)->opaque);
             auto registry = lock_run_registry();
-            if (owner && run_is_registered(owner)) {
+            TranscodeContext *owner = codec_owner_locked(static_cast<AVCodecContext *>(avcl)->opaque);
+            if (owner) {
                 dispatch_to(owner, avcl, level, fmt, vl);
                 return;
             }
@@ -48,17 +48,63 @@ void dispatch_log(void *avcl, int level, const char *fmt, va_list vl)
     dispatch_to(ctx, avcl, level, fmt, vl);
 }
 
+void emit_print(TranscodeContext *ctx, const char *text)
+{
+    if (ctx && ctx->log_sink) {
+        ctx->log_sink(ctx->log_opaque, TRANSCODE_PRINT_LEVEL, text);
+        return;
+    }
+    fputs(text, stdout);
+}
+
+// A help or version run prints every message of its own, whatever the level,
+// as plain text without prefix.
+void print_plain(TranscodeContext *ctx, const char *fmt, va_list vl)
+{
+    char small[1024];
+    va_list copy;
+    va_copy(copy, vl);
+    int n = vsnprintf(small, sizeof(small), fmt, vl);
+    if (n >= (int)sizeof(small)) {
+        std::string big(n + 1, '\0');
+        vsnprintf(&big[0], n + 1, fmt, copy);
+        big.resize(n);
+        emit_print(ctx, big.c_str());
+    } else if (n > 0) {
+        emit_print(ctx, small);
+    }
+    va_end(copy);
+}
+
 void dispatch_to(TranscodeContext *ctx, void *avcl, int level, const char *fmt, va_list vl)
 {
     RunState *rs = ctx ? ctx->state : nullptr;
     int max_level = rs ? rs->log_level : AV_LOG_INFO;
     if (rs && rs->silenced)
         return;
-    if ((level & 0xff) > max_level)
+    if (rs && rs->plain_print) {
+        std::lock_guard<std::mutex> guard(rs->log_lock);
+        print_plain(ctx, fmt, vl);
+        return;
+    }
+    // The report takes the run's messages up to its own level, whatever the
+    // level of the run's log.
+    const bool to_report = rs && ctx->report_file && (level & 0xff) <= ctx->report_file_level;
+    if ((level & 0xff) > max_level && !to_report)
         return;
     std::unique_lock<std::mutex> guard;
     if (rs)
         guard = std::unique_lock<std::mutex>(rs->log_lock);
+    if (to_report && ctx->report_file) {
+        char line[1024];
+        va_list copy;
+        va_copy(copy, vl);
+        av_log_format_line2(avcl, level, fmt, copy, line, sizeof(line), &rs->report_print_prefix);
+        va_end(copy);
+        write_report_line(ctx, line);
+    }
+    if ((level & 0xff) > max_level)
+        return;
     char small[1024];
     std::string big;
     const char *line = small;
@@ -105,5 +151,37 @@ CurrentRun::CurrentRun(TranscodeContext *ctx) : previous(tl_current) { tl_curren
 CurrentRun::~CurrentRun() { tl_current = previous; }
 
 TranscodeContext *current_run() { return tl_current; }
+
+void run_print_text(TranscodeContext *ctx, const char *text)
+{
+    RunState *rs = ctx ? ctx->state : nullptr;
+    if (rs) {
+        std::lock_guard<std::mutex> guard(rs->log_lock);
+        emit_print(ctx, text);
+    } else {
+        emit_print(ctx, text);
+    }
+}
+
+void run_print(TranscodeContext *ctx, const char *fmt, ...)
+{
+    char small[1024];
+    va_list vl;
+    va_start(vl, fmt);
+    int n = vsnprintf(small, sizeof(small), fmt, vl);
+    va_end(vl);
+    if (n < 0)
+        return;
+    if (n < (int)sizeof(small)) {
+        run_print_text(ctx, small);
+        return;
+    }
+    std::string big(n + 1, '\0');
+    va_start(vl, fmt);
+    vsnprintf(&big[0], n + 1, fmt, vl);
+    va_end(vl);
+    big.resize(n);
+    run_print_text(ctx, big.c_str());
+}
 
 } // namespace lumaret_transcode

@@ -1,4 +1,5 @@
 // The option table and the handlers of the rows that need code.
+#include "modules/libtranscode/internal/info.h"
 #include "modules/libtranscode/internal/pipelineoptions.h"
 #include "modules/libtranscode/internal/run.h"
 
@@ -247,12 +248,6 @@ int opt_map(TranscodeContext *ctx, FileOptions *o, const char *, const char *arg
     return 0;
 }
 
-int opt_not_yet(TranscodeContext *, FileOptions *, const char *key, const char *)
-{
-    av_log(nullptr, AV_LOG_ERROR, "Option '%s' is not supported by this engine yet.\n", key);
-    return AVERROR_PATCHWELCOME;
-}
-
 int opt_attach(TranscodeContext *, FileOptions *o, const char *, const char *a)
 {
     o->attachments.push_back(a);
@@ -338,26 +333,6 @@ int opt_sdp_file(TranscodeContext *ctx, FileOptions *, const char *, const char 
     return 0;
 }
 
-int opt_init_hw_device(TranscodeContext *, FileOptions *, const char *, const char *a)
-{
-    if (!strcmp(a, "list")) {
-        enum AVHWDeviceType type = AV_HWDEVICE_TYPE_NONE;
-        printf("Supported hardware device types:\n");
-        while ((type = av_hwdevice_iterate_types(type)) != AV_HWDEVICE_TYPE_NONE)
-            printf("%s\n", av_hwdevice_get_type_name(type));
-        printf("\n");
-        throw EndsRun{0};
-    }
-    av_log(nullptr, AV_LOG_ERROR, "Hardware devices are not supported by this engine yet.\n");
-    return AVERROR_PATCHWELCOME;
-}
-
-int opt_filter_hw_device(TranscodeContext *, FileOptions *, const char *, const char *a)
-{
-    av_log(nullptr, AV_LOG_ERROR, "Invalid filter device %s.\n", a);
-    return AVERROR(EINVAL);
-}
-
 int opt_timelimit(TranscodeContext *, FileOptions *, const char *key, const char *)
 {
     av_log(nullptr, AV_LOG_WARNING, "-%s not implemented on this OS\n", key);
@@ -390,10 +365,9 @@ int opt_loglevel(TranscodeContext *ctx, FileOptions *, const char *, const char 
     return 0;
 }
 
-int opt_report(TranscodeContext *, FileOptions *, const char *, const char *)
+int opt_report(TranscodeContext *ctx, FileOptions *, const char *, const char *)
 {
-    av_log(nullptr, AV_LOG_WARNING, "Report files are not supported by this engine yet.\n");
-    return 0;
+    return open_report_file(ctx, nullptr);
 }
 
 int opt_hide_banner(TranscodeContext *ctx, FileOptions *, const char *, const char *a)
@@ -418,26 +392,6 @@ int opt_progress(TranscodeContext *ctx, FileOptions *, const char *, const char 
     return 0;
 }
 
-// Informational rows: short listings until the full help arrives.
-int opt_info(TranscodeContext *, FileOptions *, const char *key, const char *)
-{
-    if (!strcmp(key, "version")) {
-        printf("ffmpeg version %s\n", av_version_info());
-    } else if (!strcmp(key, "buildconf")) {
-        printf("  configuration:\n    %s\n", avformat_configuration());
-    } else if (!strcmp(key, "hwaccels")) {
-        printf("Hardware acceleration methods:\n");
-        enum AVHWDeviceType type = AV_HWDEVICE_TYPE_NONE;
-        while ((type = av_hwdevice_iterate_types(type)) != AV_HWDEVICE_TYPE_NONE)
-            printf("%s\n", av_hwdevice_get_type_name(type));
-        printf("\n");
-    } else {
-        printf("Hyper fast Audio and Video encoder\n");
-        printf("usage: %s [options] [[infile options] -i infile]... {[outfile options] outfile}...\n\n", "ffmpeg");
-    }
-    return 0;
-}
-
 #define R(name, flags, field, help, arg) {name, flags, offsetof(RunOptions, field), NOFF, nullptr, help, arg}
 #define F(name, flags, field, help, arg) {name, flags, NOFF, offsetof(FileOptions, field), nullptr, help, arg}
 #define H(name, flags, fn, help, arg) {name, flags, NOFF, NOFF, fn, help, arg}
@@ -449,34 +403,34 @@ constexpr uint32_t HA = TAKES_ARG;
 } // namespace
 
 const OptionEntry kOptionTable[] = {
-    H("L", ENDS_RUN, opt_info, "show license", nullptr),
-    H("h", ENDS_RUN, opt_info, "show help", "topic"),
-    H("?", ENDS_RUN, opt_info, "show help", "topic"),
-    H("help", ENDS_RUN, opt_info, "show help", "topic"),
-    H("-help", ENDS_RUN, opt_info, "show help", "topic"),
-    H("version", ENDS_RUN, opt_info, "show version", nullptr),
-    H("buildconf", ENDS_RUN, opt_info, "show build configuration", nullptr),
-    H("formats", ENDS_RUN, opt_info, "show available formats", nullptr),
-    H("muxers", ENDS_RUN, opt_info, "show available muxers", nullptr),
-    H("demuxers", ENDS_RUN, opt_info, "show available demuxers", nullptr),
-    H("devices", ENDS_RUN, opt_info, "show available devices", nullptr),
-    H("codecs", ENDS_RUN, opt_info, "show available codecs", nullptr),
-    H("decoders", ENDS_RUN, opt_info, "show available decoders", nullptr),
-    H("encoders", ENDS_RUN, opt_info, "show available encoders", nullptr),
-    H("bsfs", ENDS_RUN, opt_info, "show available bit stream filters", nullptr),
-    H("protocols", ENDS_RUN, opt_info, "show available protocols", nullptr),
-    H("filters", ENDS_RUN, opt_info, "show available filters", nullptr),
-    H("pix_fmts", ENDS_RUN, opt_info, "show available pixel formats", nullptr),
-    H("layouts", ENDS_RUN, opt_info, "show standard channel layouts", nullptr),
-    H("sample_fmts", ENDS_RUN, opt_info, "show available audio sample formats", nullptr),
-    H("colors", ENDS_RUN, opt_info, "show available color names", nullptr),
+    H("L", ENDS_RUN, opt_show_license, "show license", nullptr),
+    H("h", ENDS_RUN, opt_show_help, "show help", "topic"),
+    H("?", ENDS_RUN, opt_show_help, "show help", "topic"),
+    H("help", ENDS_RUN, opt_show_help, "show help", "topic"),
+    H("-help", ENDS_RUN, opt_show_help, "show help", "topic"),
+    H("version", ENDS_RUN, opt_show_version, "show version", nullptr),
+    H("buildconf", ENDS_RUN, opt_show_buildconf, "show build configuration", nullptr),
+    H("formats", ENDS_RUN, opt_show_listing, "show available formats", nullptr),
+    H("muxers", ENDS_RUN, opt_show_listing, "show available muxers", nullptr),
+    H("demuxers", ENDS_RUN, opt_show_listing, "show available demuxers", nullptr),
+    H("devices", ENDS_RUN, opt_show_listing, "show available devices", nullptr),
+    H("codecs", ENDS_RUN, opt_show_listing, "show available codecs", nullptr),
+    H("decoders", ENDS_RUN, opt_show_listing, "show available decoders", nullptr),
+    H("encoders", ENDS_RUN, opt_show_listing, "show available encoders", nullptr),
+    H("bsfs", ENDS_RUN, opt_show_listing, "show available bit stream filters", nullptr),
+    H("protocols", ENDS_RUN, opt_show_listing, "show available protocols", nullptr),
+    H("filters", ENDS_RUN, opt_show_listing, "show available filters", nullptr),
+    H("pix_fmts", ENDS_RUN, opt_show_listing, "show available pixel formats", nullptr),
+    H("layouts", ENDS_RUN, opt_show_listing, "show standard channel layouts", nullptr),
+    H("sample_fmts", ENDS_RUN, opt_show_listing, "show available audio sample formats", nullptr),
+    H("colors", ENDS_RUN, opt_show_listing, "show available color names", nullptr),
     H("loglevel", HA, opt_loglevel, "set logging level", "loglevel"),
     H("v", HA, opt_loglevel, "set logging level", "loglevel"),
     H("report", 0, opt_report, "generate a report", nullptr),
     H("max_alloc", HA, opt_max_alloc, "set maximum size of a single allocated block", "bytes"),
     H("cpuflags", HA | IS_EXPERT, opt_cpuflags, "force specific cpu flags", "flags"),
-    H("sources", HA | ENDS_RUN, opt_info, "list sources of the input device", "device"),
-    H("sinks", HA | ENDS_RUN, opt_info, "list sinks of the output device", "device"),
+    H("sources", HA | ENDS_RUN, opt_show_devices, "list sources of the input device", "device"),
+    H("sinks", HA | ENDS_RUN, opt_show_devices, "list sinks of the output device", "device"),
     F("f", HA | IS_STRING | OFF | IO, format, "force format", "fmt"),
     R("y", IS_BOOL, y, "overwrite output files", nullptr),
     R("n", IS_BOOL, n, "never overwrite output files", nullptr),
@@ -625,7 +579,7 @@ const OptionEntry kOptionTable[] = {
       "select a device for HW acceleration", "devicename"),
     F("hwaccel_output_format", IS_VIDEO | HA | IS_EXPERT | IS_STRING | PS | IN, hwaccel_output_formats,
       "select output format used with HW accelerated decoding", "format"),
-    H("hwaccels", ENDS_RUN, opt_info, "show available HW acceleration methods", nullptr),
+    H("hwaccels", ENDS_RUN, opt_show_listing, "show available HW acceleration methods", nullptr),
     F("autorotate", HA | IS_BOOL | IS_EXPERT | PS | IN, autorotate, "automatically insert correct rotate filters",
       nullptr),
     H("aframes", IS_AUDIO | HA | PF | OUT, opt_audio_frames, "set the number of audio frames to output", "number"),
@@ -665,13 +619,13 @@ const OptionEntry kOptionTable[] = {
       "bitstream_filters"),
     H("absf", HA | IS_AUDIO | IS_EXPERT | PF | OUT, opt_old2new, "deprecated", "audio bitstream_filters"),
     H("vbsf", IS_VIDEO | HA | IS_EXPERT | PF | OUT, opt_old2new, "deprecated", "video bitstream_filters"),
-    H("apre", HA | IS_AUDIO | IS_EXPERT | PF | OUT, opt_not_yet, "set the audio options to the indicated preset",
+    H("apre", HA | IS_AUDIO | IS_EXPERT | PF | OUT, opt_option_preset, "set the audio options to the indicated preset",
       "preset"),
-    H("vpre", IS_VIDEO | HA | IS_EXPERT | PF | OUT, opt_not_yet, "set the video options to the indicated preset",
+    H("vpre", IS_VIDEO | HA | IS_EXPERT | PF | OUT, opt_option_preset, "set the video options to the indicated preset",
       "preset"),
-    H("spre", HA | IS_SUBTITLE | IS_EXPERT | PF | OUT, opt_not_yet, "set the subtitle options to the indicated preset",
+    H("spre", HA | IS_SUBTITLE | IS_EXPERT | PF | OUT, opt_option_preset, "set the subtitle options to the indicated preset",
       "preset"),
-    H("fpre", HA | IS_EXPERT | PF | OUT, opt_not_yet, "set options from indicated preset file", "filename"),
+    H("fpre", HA | IS_EXPERT | PF | OUT, opt_option_preset, "set options from indicated preset file", "filename"),
     F("max_muxing_queue_size", HA | IS_INT | PS | IS_EXPERT | OUT, max_muxing_queue_size,
       "maximum number of packets that can be buffered while waiting for all streams to initialize", "packets"),
     H("dcodec", HA | IS_DATA | PF | IS_EXPERT | IO, opt_data_codec, "force data codec ('copy' to copy stream)", "codec"),

@@ -124,10 +124,8 @@ OutputStream *create_output_stream(TranscodeContext *ctx, FileOptions *o, AVForm
     }
     if (ost->enc) {
         ost->encoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, ost->enc->id, oc, st, ost->enc);
-        if (match_per_stream(ctx, o->presets, oc, st)) {
-            av_log(nullptr, AV_LOG_FATAL, "Encoder presets are not supported by this engine yet.\n");
-            fatal_quiet(ctx);
-        }
+        if (const ScopedValue *preset = match_per_stream(ctx, o->presets, oc, st))
+            apply_encoder_preset(ctx, ost, preset->str.c_str());
     } else {
         ost->encoder_opts = codec_options_for_stream(ctx, o->g->codec_opts, AV_CODEC_ID_NONE, oc, st, nullptr);
     }

@@ -490,6 +490,12 @@ int init_output_stream(TranscodeContext *ctx, OutputStream *ost, std::string &er
         if (codec->type == AVMEDIA_TYPE_AUDIO && strcmp(codec->name, "aac") && strcmp(codec->name, "libmp3lame") &&
             !av_dict_get(ost->encoder_opts, "b", nullptr, 0) && !av_dict_get(ost->encoder_opts, "ab", nullptr, 0))
             av_dict_set(&ost->encoder_opts, "b", "128000", 0);
+        ret = hw_device_setup_for_encode(ctx, ost);
+        if (ret < 0) {
+            error = "Device setup failed for encoder on output stream #" + std::to_string(ost->file_index) + ":" +
+                    std::to_string(ost->index) + " : " + error_text(ret);
+            return ret;
+        }
         ret = avcodec_open2(ost->enc_ctx, codec, &ost->encoder_opts);
         if (ret < 0) {
             if (ret == AVERROR_EXPERIMENTAL)
@@ -582,7 +588,13 @@ int init_input_stream(TranscodeContext *ctx, int ist_index, std::string &error)
         if (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)
             av_dict_set(&ist->decoder_opts, "threads", "1", 0);
         ist->dec_ctx->pkt_timebase = ist->st->time_base;
-        int ret = avcodec_open2(ist->dec_ctx, codec, &ist->decoder_opts);
+        int ret = hw_device_setup_for_decode(ctx, ist);
+        if (ret < 0) {
+            error = "Device setup failed for decoder on input stream #" + std::to_string(ist->file_index) + ":" +
+                    std::to_string(ist->st->index) + " : " + error_text(ret);
+            return ret;
+        }
+        ret = avcodec_open2(ist->dec_ctx, codec, &ist->decoder_opts);
         if (ret < 0) {
             if (ret == AVERROR_EXPERIMENTAL)
                 abort_codec_experimental(ctx, codec, 0);

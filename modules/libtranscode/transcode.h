@@ -35,7 +35,11 @@ struct RunState;
 
 // Optional receiver of the log lines of one run. Called on the run's thread
 // (or a codec worker thread of the run) with one formatted line at a time.
+// Text that informational options (help, listings, version) print for the
+// user is standard-output text: it reaches the sink with the level
+// TRANSCODE_PRINT_LEVEL, and goes to standard output when there is no sink.
 using TranscodeLogSink = void (*)(void *opaque, int level, const char *line);
+constexpr int TRANSCODE_PRINT_LEVEL = 1000;
 
 struct TranscodeContext {
     FILE *vstats_file = nullptr;

@@ -14,7 +14,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
+struct AVBufferRef;
+
 namespace lumaret_transcode {
+
+struct HWDevice;
 
 // The single abandon path of a run: thrown by engine code only (never from a
 // callback the libraries call), caught by transcode_main.
@@ -36,6 +40,14 @@ struct RunState {
     std::string last_line;
     int repeat_count = 0;
     bool silenced = false;
+    // Help and version runs print every message of the run as plain text.
+    bool plain_print = false;
+    int report_print_prefix = 1;
+    std::string report_name, report_tmp_name; // the report file's final and temporary names
+    // Hardware devices of this run (hwdevice.cpp); freed by its clean-up.
+    std::vector<HWDevice *> hw_devices;
+    HWDevice *filter_hw_device = nullptr;
+    AVBufferRef *cuvid_device_ref = nullptr;
     int filter_failed = 0;
     int64_t timer_start = 0;
     std::vector<std::string> complex_graph_descs;
@@ -63,6 +75,13 @@ std::string error_text(int err);
 // The registry of runs in progress (for routing codec-thread messages).
 std::unique_lock<std::mutex> lock_run_registry();
 bool run_is_registered(TranscodeContext *ctx); // with the registry locked
+// A decoder whose opaque is not the run itself (hardware decoding points it
+// at the stream's acceleration state) is registered with its run; the run's
+// entries go when it ends.
+void register_codec_owner(const void *opaque, TranscodeContext *ctx);
+void unregister_codec_owners(TranscodeContext *ctx);
+// With the registry locked: the running run behind a codec's opaque, or none.
+TranscodeContext *codec_owner_locked(void *opaque);
 
 // Library settings that exist once per process ("max_alloc", "cpuflags"):
 // only a run that is alone may change them; it gives them back at its end,

@@ -2,6 +2,7 @@
 #ifndef LUMARET_LIBTRANSCODE_INTERNAL_STREAMS_H
 #define LUMARET_LIBTRANSCODE_INTERNAL_STREAMS_H
 
+#include "modules/libtranscode/internal/info.h"
 #include "modules/libtranscode/internal/options.h"
 
 extern "C" {
@@ -49,6 +50,7 @@ struct InputStream {
     AVDictionary *decoder_opts = nullptr;
     AVRational framerate{0, 0};
     int top_field_first = -1;
+    InputHwAccel hw; // "-hwaccel" and its state (hwdevice.cpp)
     int guess_layout_max = INT32_MAX;
     int autorotate = 1;
     int fix_sub_duration = 0;
