@@ -49,6 +49,22 @@ QDomElement firstChild(const QDomElement &parent, const QString &name)
     return parent.firstChildElement(name);
 }
 
+// The settings are read on the rotation thread and written from the caller's,
+// each one under the settings mutex.
+template <typename T>
+T lockedRead(QMutex &mutex, const T &field)
+{
+    QMutexLocker lock(&mutex);
+    return field;
+}
+
+template <typename T>
+void lockedWrite(QMutex &mutex, T &field, const T &value)
+{
+    QMutexLocker lock(&mutex);
+    field = value;
+}
+
 } // namespace
 
 AdvertisingThread::AdvertisingThread(QObject *parent)
@@ -74,52 +90,42 @@ AdvertisingThread::~AdvertisingThread()
 
 void AdvertisingThread::setEnglish(bool english)
 {
-    QMutexLocker lock(&m_mutex);
-    m_english = english;
+    lockedWrite(m_mutex, m_english, english);
 }
 
 bool AdvertisingThread::isEnglish() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_english;
+    return lockedRead(m_mutex, m_english);
 }
 
 void AdvertisingThread::setBaseUrl(const QString &url)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_baseUrl != url)
-        m_baseUrl = url;
+    lockedWrite(m_mutex, m_baseUrl, url);
 }
 
 QString AdvertisingThread::baseUrl() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_baseUrl;
+    return lockedRead(m_mutex, m_baseUrl);
 }
 
 void AdvertisingThread::setCacheDir(const QString &dir)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_cacheDir != dir)
-        m_cacheDir = dir;
+    lockedWrite(m_mutex, m_cacheDir, dir);
 }
 
 QString AdvertisingThread::cacheDir() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_cacheDir;
+    return lockedRead(m_mutex, m_cacheDir);
 }
 
 void AdvertisingThread::setNetworkTimeout(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_timeoutMs = qMax(1, ms);
+    lockedWrite(m_mutex, m_timeoutMs, qMax(1, ms));
 }
 
 int AdvertisingThread::networkTimeout() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_timeoutMs;
+    return lockedRead(m_mutex, m_timeoutMs);
 }
 
 QString AdvertisingThread::configurationCachePath() const
