@@ -1,7 +1,11 @@
-// Small synthetic clips for the engine tests, written with the libraries.
-#ifndef LUMARET_TESTS_LIBTRANSCODE_TESTMEDIA_H
-#define LUMARET_TESTS_LIBTRANSCODE_TESTMEDIA_H
+// Small synthetic clips for the tests, written and read back with the FFmpeg
+// libraries. Qt-free; the Qt-facing fixtures (mediafixtures.h and the media
+// library's own) are thin layers over it.
+#ifndef LUMARET_TESTS_SUPPORT_MEDIAWRITER_H
+#define LUMARET_TESTS_SUPPORT_MEDIAWRITER_H
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +27,29 @@ struct ClipSpec {
     bool textured = false;       // moving fine detail (realistic encoder load)
     double audio_delay = 0;      // seconds the audio starts after the video
     std::string cover_codec;     // when set ("png", "mjpeg"), a 64x48 attached picture stream
+    int video_bit_rate = 400000; // 0: the encoder's own default (libx264: constant quality)
+    int audio_bit_rate = 96000;
+    int max_b_frames = -1;       // -1: the encoder's own default
+    std::string x264_params;     // given to libx264 as "x264-params"
+    bool silent_audio = false;   // zero samples in place of the tone
+    // When set, paints each picture's luma plane (8 bits, stride bytes a row)
+    // in place of the moving gradient; chroma then stays neutral.
+    std::function<void(int index, unsigned char *luma, int stride, int width, int height)> luma_painter;
 };
 
 // Writes the clip; returns an empty string on success, else the reason.
 std::string make_clip(const std::string &path, const ClipSpec &spec);
+
+// The H.264 encoder's name when there is one, else "mpeg4".
+std::string h264_or_mpeg4_encoder();
+bool have_h264_encoder();
+
+// The name of an encoder for an AVCodecID; empty when there is none.
+std::string encoder_name(int codec_id);
+
+// The number of pictures the decoder gives for the file's first video
+// stream; 0 without one, -1 when the file or its decoder cannot be opened.
+int count_decoded_frames(const std::string &path);
 
 struct StreamFacts {
     std::string type;  // "video", "audio", ...
