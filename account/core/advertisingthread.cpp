@@ -425,23 +425,22 @@ void AdvertisingThread::rotate(bool advance)
 
 void AdvertisingThread::showAdvertisement(int nNum, int index)
 {
-    {
-        QMutexLocker lock(&m_counterMutex);
-        m_elapsedMs = 0;
-    }
-    AdvertisingFile file;
-    {
-        QMutexLocker lock(&m_indexMutex);
-        if (nNum < 0 || nNum >= m_config.positions.size() || m_config.positions.at(nNum).files.isEmpty())
-            return;
-        AdvertisingPosition &position = m_config.positions[nNum];
-        position.current = qBound(0, index, position.files.size() - 1);
-        file = position.files.at(position.current);
-    }
-    emit haveUpdataSignal(picturePath(file.name), file.url, nNum);
+    selectAdvertisement(nNum, [index](const AdvertisingPosition &position) {
+        return qBound(0, index, position.files.size() - 1);
+    });
 }
 
 void AdvertisingThread::stepAdvertisement(int nNum, int delta)
+{
+    selectAdvertisement(nNum, [delta](const AdvertisingPosition &position) {
+        const int next = position.current + delta;
+        if (next >= position.files.size())
+            return 0;
+        return next < 0 ? position.files.size() - 1 : next;
+    });
+}
+
+void AdvertisingThread::selectAdvertisement(int nNum, const std::function<int(const AdvertisingPosition &)> &choose)
 {
     {
         QMutexLocker lock(&m_counterMutex);
@@ -453,11 +452,7 @@ void AdvertisingThread::stepAdvertisement(int nNum, int delta)
         if (nNum < 0 || nNum >= m_config.positions.size() || m_config.positions.at(nNum).files.isEmpty())
             return;
         AdvertisingPosition &position = m_config.positions[nNum];
-        position.current += delta;
-        if (position.current >= position.files.size())
-            position.current = 0;
-        else if (position.current < 0)
-            position.current = position.files.size() - 1;
+        position.current = choose(position);
         file = position.files.at(position.current);
     }
     emit haveUpdataSignal(picturePath(file.name), file.url, nNum);
