@@ -49,6 +49,22 @@ QDomElement firstChild(const QDomElement &parent, const QString &name)
     return parent.firstChildElement(name);
 }
 
+// The settings are read on the rotation thread and written from the caller's,
+// each one under the settings mutex.
+template <typename T>
+T lockedRead(QMutex &mutex, const T &field)
+{
+    QMutexLocker lock(&mutex);
+    return field;
+}
+
+template <typename T>
+void lockedWrite(QMutex &mutex, T &field, const T &value)
+{
+    QMutexLocker lock(&mutex);
+    field = value;
+}
+
 } // namespace
 
 AdvertisingThread::AdvertisingThread(QObject *parent)
@@ -74,52 +90,42 @@ AdvertisingThread::~AdvertisingThread()
 
 void AdvertisingThread::setEnglish(bool english)
 {
-    QMutexLocker lock(&m_mutex);
-    m_english = english;
+    lockedWrite(m_mutex, m_english, english);
 }
 
 bool AdvertisingThread::isEnglish() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_english;
+    return lockedRead(m_mutex, m_english);
 }
 
 void AdvertisingThread::setBaseUrl(const QString &url)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_baseUrl != url)
-        m_baseUrl = url;
+    lockedWrite(m_mutex, m_baseUrl, url);
 }
 
 QString AdvertisingThread::baseUrl() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_baseUrl;
+    return lockedRead(m_mutex, m_baseUrl);
 }
 
 void AdvertisingThread::setCacheDir(const QString &dir)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_cacheDir != dir)
-        m_cacheDir = dir;
+    lockedWrite(m_mutex, m_cacheDir, dir);
 }
 
 QString AdvertisingThread::cacheDir() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_cacheDir;
+    return lockedRead(m_mutex, m_cacheDir);
 }
 
 void AdvertisingThread::setNetworkTimeout(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_timeoutMs = qMax(1, ms);
+    lockedWrite(m_mutex, m_timeoutMs, qMax(1, ms));
 }
 
 int AdvertisingThread::networkTimeout() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_timeoutMs;
+    return lockedRead(m_mutex, m_timeoutMs);
 }
 
 QString AdvertisingThread::configurationCachePath() const
@@ -419,23 +425,22 @@ void AdvertisingThread::rotate(bool advance)
 
 void AdvertisingThread::showAdvertisement(int nNum, int index)
 {
-    {
-        QMutexLocker lock(&m_counterMutex);
-        m_elapsedMs = 0;
-    }
-    AdvertisingFile file;
-    {
-        QMutexLocker lock(&m_indexMutex);
-        if (nNum < 0 || nNum >= m_config.positions.size() || m_config.positions.at(nNum).files.isEmpty())
-            return;
-        AdvertisingPosition &position = m_config.positions[nNum];
-        position.current = qBound(0, index, position.files.size() - 1);
-        file = position.files.at(position.current);
-    }
-    emit haveUpdataSignal(picturePath(file.name), file.url, nNum);
+    selectAdvertisement(nNum, [index](const AdvertisingPosition &position) {
+        return qBound(0, index, position.files.size() - 1);
+    });
 }
 
 void AdvertisingThread::stepAdvertisement(int nNum, int delta)
+{
+    selectAdvertisement(nNum, [delta](const AdvertisingPosition &position) {
+        const int next = position.current + delta;
+        if (next >= position.files.size())
+            return 0;
+        return next < 0 ? position.files.size() - 1 : next;
+    });
+}
+
+void AdvertisingThread::selectAdvertisement(int nNum, const std::function<int(const AdvertisingPosition &)> &choose)
 {
     {
         QMutexLocker lock(&m_counterMutex);
@@ -447,11 +452,7 @@ void AdvertisingThread::stepAdvertisement(int nNum, int delta)
         if (nNum < 0 || nNum >= m_config.positions.size() || m_config.positions.at(nNum).files.isEmpty())
             return;
         AdvertisingPosition &position = m_config.positions[nNum];
-        position.current += delta;
-        if (position.current >= position.files.size())
-            position.current = 0;
-        else if (position.current < 0)
-            position.current = position.files.size() - 1;
+        position.current = choose(position);
         file = position.files.at(position.current);
     }
     emit haveUpdataSignal(picturePath(file.name), file.url, nNum);

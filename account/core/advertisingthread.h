@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // One advertisement: the picture's file name and the link it stands for.
 struct AdvertisingFile
@@ -123,6 +124,9 @@ private:
     bool downloadPicture(const QString &baseUrl, const QString &name);
     QByteArray httpGet(const QString &url, qint64 maxBytes, bool *ok) const;
     void rotate(bool advance);
+    // Shows the advertisement choose picks for a position (restarting the
+    // rotation's count); nothing for an unknown or empty position.
+    void selectAdvertisement(int nNum, const std::function<int(const AdvertisingPosition &)> &choose);
     void setConfiguration(const AdvertisingConfig &config);
     QString configurationCachePath() const;
 

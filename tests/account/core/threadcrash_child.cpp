@@ -3,13 +3,10 @@
 // thread, which does or does not set up its own signal stack first.
 
 #include "platform/crashdump/crashdump.h"
-
-#include <QString>
+#include "tests/support/crashchild.h"
 
 #include <cstring>
 #include <thread>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -30,10 +27,8 @@ int main(int argc, char **argv)
 {
     if (argc < 3)
         return 2;
-    struct rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    const std::wstring base = QString::fromUtf8(argv[1]).toStdWString();
-    if (!CrashDumpHandler::instance()->install(base, 2))
+    CrashChild::noCoreFiles();
+    if (!CrashChild::installHandler(argv[1]))
         return 4;
     const bool withStack = std::strcmp(argv[2], "overflow") == 0;
     if (!withStack && std::strcmp(argv[2], "overflow-without-stack") != 0)

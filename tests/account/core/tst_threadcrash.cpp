@@ -5,6 +5,7 @@
 #include "account/core/advertisingthread.h"
 #include "account/core/lunetworkrequest.h"
 #include "platform/crashdump/crashdump.h"
+#include "tests/support/crashreport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,19 +15,6 @@
 #include <QtTest>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMARET_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LUMARET_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -35,22 +23,6 @@ bool hasSignalStack()
 {
     stack_t current;
     return sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
-}
-
-int runChild(const QString &base, const char *action, bool *signalled)
-{
-    const QByteArray program = QFile::encodeName(QStringLiteral(LUMARET_THREADCRASH_CHILD));
-    const QByteArray baseArg = base.toUtf8();
-    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(baseArg.constData()),
-                    const_cast<char *>(action), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    *signalled = WIFSIGNALED(status);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace
@@ -84,16 +56,15 @@ void TestThreadCrash::overflowOnWorkerThread()
     QFETCH(bool, report);
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("LumaretAssist_4.3.0"));
-    bool signalled = false;
-    QCOMPARE(runChild(base, action.constData(), &signalled), int(SIGSEGV));
-    QVERIFY(signalled);
-    const QString dump = base + QStringLiteral(".dmp");
-    QCOMPARE(QFileInfo::exists(dump), report);
+    const CrashReport::ChildEnd end =
+        CrashReport::runChild(QStringLiteral(LUMARET_THREADCRASH_CHILD), base, action.constData());
+    QCOMPARE(end.signal, int(SIGSEGV));
+    QVERIFY(end.signalled);
+    QCOMPARE(QFileInfo::exists(base + QStringLiteral(".dmp")), report);
     if (!report)
         return;
-    QFile file(dump);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = CrashReport::read(base);
+    QVERIFY(!text.isEmpty());
     QVERIFY(text.contains("signal: 11 (SIGSEGV)"));
     // Written on the worker thread, not the main one.
     const int process = text.mid(text.indexOf("process: ") + 9).split('\n').first().toInt();

@@ -2,8 +2,7 @@
 // base given as the first argument, then does what the second one says.
 
 #include "platform/crashdump/crashdump.h"
-
-#include <QString>
+#include "tests/support/crashchild.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +12,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -57,14 +55,11 @@ int main(int argc, char **argv)
 {
     if (argc < 3)
         return 2;
-    // No core files from the faults below.
-    struct rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    CrashChild::noCoreFiles();
 
     const std::string action = argv[2];
     if (action.rfind("noinstall-", 0) != 0) {
-        const std::wstring base = QString::fromUtf8(argv[1]).toStdWString();
-        if (!CrashDumpHandler::instance()->install(base, 2))
+        if (!CrashChild::installHandler(argv[1]))
             return 4;
         if (CrashDumpHandler::instance() != CrashDumpHandler::instance())
             return 5;

@@ -4,6 +4,7 @@
 // write nothing.
 
 #include "platform/crashdump/crashdump.h"
+#include "tests/support/crashreport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,52 +14,15 @@
 #include <QtTest>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char **environ;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMARET_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LUMARET_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
-struct ChildEnd
-{
-    bool signalled = false;
-    int signal = 0;
-    int exitCode = -1;
-};
+using CrashReport::ChildEnd;
 
 ChildEnd runChild(const QString &base, const char *action)
 {
-    const QByteArray program = QFile::encodeName(QStringLiteral(LUMARET_CRASH_CHILD));
-    const QByteArray baseArg = base.toUtf8();
-    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(baseArg.constData()),
-                    const_cast<char *>(action), nullptr};
-    ChildEnd end;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
-        return end;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    end.signalled = WIFSIGNALED(status);
-    end.signal = end.signalled ? WTERMSIG(status) : 0;
-    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return end;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return CrashReport::runChild(QStringLiteral(LUMARET_CRASH_CHILD), base, action);
 }
 
 int modeOf(const QString &path)
@@ -133,7 +97,7 @@ void TestCrashDump::reportPerSignal()
     if (!report)
         return;
     QCOMPARE(modeOf(dump), 0600);
-    const QByteArray text = readAll(dump);
+    const QByteArray text = CrashReport::read(base);
     QVERIFY(text.startsWith("LumaretAssist crash report\n"));
     const QByteArray signalLine = "signal: " + QByteArray::number(signal)
                                   + (signal == SIGSEGV ? " (SIGSEGV)" : " (SIGBUS)");
@@ -172,7 +136,7 @@ void TestCrashDump::overwritesOlderReport()
                                             | QFile::ReadOther));
     const ChildEnd end = runChild(base, "segv");
     QCOMPARE(end.signal, SIGSEGV);
-    const QByteArray text = readAll(dump);
+    const QByteArray text = CrashReport::read(base);
     QVERIFY(text.startsWith("LumaretAssist crash report\n"));
     QVERIFY(!text.contains("OOOOOOOO"));
     // A report left readable by others from before is narrowed too.

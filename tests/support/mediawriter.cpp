@@ -1,4 +1,4 @@
-#include "tests/modules/libtranscode/testmedia.h"
+#include "tests/support/mediawriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -115,12 +115,18 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
         w.venc->framerate = AVRational{spec.fps, 1};
         w.venc->pix_fmt = AV_PIX_FMT_YUV420P;
         w.venc->gop_size = spec.gop;
-        w.venc->bit_rate = 400000;
+        if (spec.video_bit_rate > 0)
+            w.venc->bit_rate = spec.video_bit_rate;
+        if (spec.max_b_frames >= 0)
+            w.venc->max_b_frames = spec.max_b_frames;
         if (w.oc->oformat->flags & AVFMT_GLOBALHEADER)
             w.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary *o = nullptr;
-        if (spec.video_codec == "libx264")
+        if (spec.video_codec == "libx264") {
             av_dict_set(&o, "preset", "ultrafast", 0);
+            if (!spec.x264_params.empty())
+                av_dict_set(&o, "x264-params", spec.x264_params.c_str(), 0);
+        }
         ret = avcodec_open2(w.venc, c, &o);
         av_dict_free(&o);
         if (ret < 0)
@@ -143,7 +149,7 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
         av_channel_layout_default(&w.aenc->ch_layout, spec.channels);
         w.aenc->sample_fmt = c->sample_fmts ? c->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         w.aenc->time_base = AVRational{1, spec.sample_rate};
-        w.aenc->bit_rate = 96000;
+        w.aenc->bit_rate = spec.audio_bit_rate;
         if (w.oc->oformat->flags & AVFMT_GLOBALHEADER)
             w.aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ret = avcodec_open2(w.aenc, c, nullptr);
@@ -277,15 +283,22 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
             w.frame->width = spec.width;
             w.frame->height = spec.height;
             av_frame_get_buffer(w.frame, 0);
-            for (int y = 0; y < spec.height; y++)
-                for (int x = 0; x < spec.width; x++)
-                    w.frame->data[0][y * w.frame->linesize[0] + x] =
-                        (uint8_t)(x + y + vi * 3 + (spec.textured ? texture(x + vi * 2, y + vi) : 0));
-            for (int y = 0; y < spec.height / 2; y++)
-                for (int x = 0; x < spec.width / 2; x++) {
-                    w.frame->data[1][y * w.frame->linesize[1] + x] = (uint8_t)(128 + y + vi * 2);
-                    w.frame->data[2][y * w.frame->linesize[2] + x] = (uint8_t)(64 + x + vi * 5);
-                }
+            if (spec.luma_painter) {
+                spec.luma_painter(vi, w.frame->data[0], w.frame->linesize[0], spec.width, spec.height);
+                for (int p = 1; p < 3; p++)
+                    for (int y = 0; y < (spec.height + 1) / 2; y++)
+                        memset(w.frame->data[p] + y * w.frame->linesize[p], 128, (size_t)w.frame->linesize[p]);
+            } else {
+                for (int y = 0; y < spec.height; y++)
+                    for (int x = 0; x < spec.width; x++)
+                        w.frame->data[0][y * w.frame->linesize[0] + x] =
+                            (uint8_t)(x + y + vi * 3 + (spec.textured ? texture(x + vi * 2, y + vi) : 0));
+                for (int y = 0; y < spec.height / 2; y++)
+                    for (int x = 0; x < spec.width / 2; x++) {
+                        w.frame->data[1][y * w.frame->linesize[1] + x] = (uint8_t)(128 + y + vi * 2);
+                        w.frame->data[2][y * w.frame->linesize[2] + x] = (uint8_t)(64 + x + vi * 5);
+                    }
+            }
             w.frame->pts = vi++;
             if ((ret = avcodec_send_frame(w.venc, w.frame)) < 0 || (ret = w.drain(w.venc, w.vst)) < 0)
                 return err("encode video", ret);
@@ -298,7 +311,7 @@ std::string make_clip(const std::string &path, const ClipSpec &spec)
             av_channel_layout_copy(&w.frame->ch_layout, &w.aenc->ch_layout);
             av_frame_get_buffer(w.frame, 0);
             for (int i = 0; i < n; i++) {
-                const double tone = 0.3 * sin(2 * M_PI * 440.0 * (asamples + i) / spec.sample_rate);
+                const double tone = spec.silent_audio ? 0.0 : 0.3 * sin(2 * M_PI * 440.0 * (asamples + i) / spec.sample_rate);
                 for (int ch = 0; ch < spec.channels; ch++) {
                     const double v = spec.dc_channels ? kDcLevel[ch % 2] : tone;
                     switch (w.aenc->sample_fmt) {
@@ -411,4 +424,60 @@ FileFacts probe_file(const std::string &path, bool hashes)
     }
     avformat_close_input(&ic);
     return f;
+}
+
+std::string h264_or_mpeg4_encoder()
+{
+    const AVCodec *c = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!c)
+        c = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    return c ? c->name : "mpeg4";
+}
+
+bool have_h264_encoder()
+{
+    return avcodec_find_encoder(AV_CODEC_ID_H264) != nullptr;
+}
+
+std::string encoder_name(int codec_id)
+{
+    const AVCodec *c = avcodec_find_encoder((AVCodecID)codec_id);
+    return c ? c->name : std::string();
+}
+
+int count_decoded_frames(const std::string &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) {
+        avformat_close_input(&format);
+        return 0;
+    }
+    const AVCodec *decoder = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    AVCodecContext *ctx = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(ctx, format->streams[stream]->codecpar);
+    int count = -1;
+    if (avcodec_open2(ctx, decoder, nullptr) == 0) {
+        count = 0;
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream)
+                avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(ctx, frame) >= 0)
+                ++count;
+        }
+        avcodec_send_packet(ctx, nullptr);
+        while (avcodec_receive_frame(ctx, frame) >= 0)
+            ++count;
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&ctx);
+    avformat_close_input(&format);
+    return count;
 }
