@@ -36,7 +36,13 @@ public:
     bool requestServicePersonPicture(const QString &fileName);
     bool requestStarPicture(const QString &fileName);
 
-    static QString hashPassword(const QString &password);
+    // Salt of the password digest (the service's own unless set).
+    void setPasswordSalt(const QString &salt) { m_salt = salt; }
+    QString passwordSalt() const { return m_salt; }
+    static QString defaultPasswordSalt();
+    // Lower-case hex MD5 of the password's UTF-8 bytes followed by the salt:
+    // what the service takes in place of the password.
+    static QString hashPassword(const QString &password, const QString &salt = defaultPasswordSalt());
     static QString machineCode();
     // "email" when the account holds an at-sign, else "telephone".
     static QString accountKey(const QString &account);
@@ -70,6 +76,7 @@ private:
     QString m_pointsServer;
     QString m_contentServer;
     bool m_english = false;
+    QString m_salt = defaultPasswordSalt();
     quint64 m_lastSerial = 0;
     quint64 m_replySerial = 0;
 };

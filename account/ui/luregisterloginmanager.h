@@ -30,6 +30,14 @@ public:
     bool registerAccount(const QJsonObject &body);
     bool changePassword(const QString &account, const QString &newPassword);
 
+    // The service's digest of a password, with the configured salt.
+    QString hashPassword(const QString &password) const;
+    // Salt of the digest: the setting "passwordSalt", read with the service's
+    // own salt as default and never written.
+    static QString passwordSalt();
+
+    // Serial of the request sent last, of any kind (0 before the first one).
+    quint64 lastRequestSerial() const;
     // Serial of the login request sent last (0 before the first one).
     quint64 lastLoginSerial() const { return m_lastLoginSerial; }
     // While a result is being emitted (errorCode, requestError,
@@ -73,7 +81,7 @@ public slots:
 private:
     LuRegisterLoginManager();
     void configureWorker();
-    void handleLoginReply(const QByteArray &bytes);
+    void handleLoginReply(const QByteArray &bytes, bool newest);
     void handleTokenReply(const QByteArray &bytes);
     static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
     static bool readUpdateReply(QNetworkReply *reply);

@@ -227,10 +227,17 @@ void TestAccountManager::loginResult_data()
                                               << true << false;
     QTest::newRow("spaces in code") << QByteArray(R"({"errorcode":" 1 0 "})") << 200 << 10 << false << true
                                     << true << false;
-    QTest::newRow("code as number reads 0") << QByteArray(R"({"errorcode":10})") << 200 << 0 << true << false
+    QTest::newRow("code as number") << QByteArray(R"({"errorcode":10})") << 200 << 10 << false << true << true
+                                    << false;
+    QTest::newRow("failure code as number") << QByteArray(R"({"errorcode":11})") << 200 << 11 << true << false
                                             << true << false;
-    QTest::newRow("code not a number reads 0") << QByteArray(R"({"errorcode":"ten"})") << 200 << 0 << true
-                                               << false << true << false;
+    // Text that is no number is never success (0).
+    QTest::newRow("code not a number") << QByteArray(R"({"errorcode":"ten"})") << 200 << -2 << true << false
+                                       << true << false;
+    QTest::newRow("code a fraction") << QByteArray(R"({"errorcode":0.5})") << 200 << -2 << true << false << true
+                                     << false;
+    QTest::newRow("code null") << QByteArray(R"({"errorcode":null})") << 200 << -2 << true << false << true
+                               << false;
     QTest::newRow("no errorcode") << QByteArray(R"({"userName":"Li"})") << 200 << -2 << true << true << false
                                   << true;
     QTest::newRow("empty object") << QByteArray("{}") << 200 << -1 << true << true << false << false;
