@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "account/core/accountprotocol.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "account/core/lurequestworker.h"
 #include "app/state/decodeoperator.h"
@@ -49,6 +50,8 @@ private slots:
     void loginUnreachableServer();
     void loginSuccessFetchesPointsToken();
     void replySerialNamesTheAnsweredRequest();
+    void onlyTheNewestLoginSetsTheState_data();
+    void onlyTheNewestLoginSetsTheState();
     void changePasswordChoosesEndpoint_data();
     void changePasswordChoosesEndpoint();
 
@@ -383,6 +386,42 @@ void TestAccountManager::loginSuccessFetchesPointsToken()
     m_op->setLoginState(false);
     QCOMPARE(m_op->token(), QString());
     QCOMPARE(m_op->userId(), QString());
+}
+
+void TestAccountManager::onlyTheNewestLoginSetsTheState_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("newest");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("late refusal after a success") << QByteArray(R"({"errorcode":"9"})")
+                                                  << QByteArray(R"({"errorcode":"10","userName":"Li"})") << true;
+    QTest::newRow("late success after a refusal") << QByteArray(R"({"errorcode":"10","userName":"Li"})")
+                                                  << QByteArray(R"({"errorcode":"9"})") << false;
+    QTest::newRow("late reply without code") << QByteArray(R"({"userName":"Li"})")
+                                             << QByteArray(R"({"errorcode":"10","userName":"Li"})") << true;
+}
+
+void TestAccountManager::onlyTheNewestLoginSetsTheState()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, newest);
+    QFETCH(bool, signedIn);
+    QVERIFY(m_op->saveLoginAccount(QStringLiteral("13800000000"), QStringLiteral("pw-saved")));
+    m_op->setLoginState(!signedIn);
+    m_server->queueReply("POST", kLoginPath, 200, earlier, 700);
+    m_server->queueReply("POST", kLoginPath, 200, newest, 20);
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("a"));
+    QVERIFY(m_server->waitForRequests(kLoginPath, 1, 3000));
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("b"));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 2, 5000);
+    // Both answers are reported, the newest first; only it counts.
+    QCOMPARE(codes.at(0).at(1).toInt(), AccountProtocol::replyCode(newest));
+    QCOMPARE(m_op->isLogin(), signedIn);
+    QCOMPARE(m_op->loginState(), signedIn);
+    QString account, password;
+    QVERIFY(m_op->loadLoginAccount(account, password));
+    QCOMPARE(account, QStringLiteral("13800000000"));
 }
 
 void TestAccountManager::replySerialNamesTheAnsweredRequest()
