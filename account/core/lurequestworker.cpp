@@ -83,6 +83,7 @@ bool LuRequestWorker::sendRequest(const QString &url, const QJsonObject &body, R
     auto *request = new LuNetworkRequest;
     if (timeoutMs > 0)
         request->setTimeout(timeoutMs);
+    request->setTransferTimeout(m_transferTimeout);
     request->setCarriesCredentials(payload == Payload::Credentials);
     request->setMaxReplyBytes(payload == Payload::Picture ? ReplyGuard::kPictureBytes : ReplyGuard::kTextBytes);
     request->moveToOwnThread(true);

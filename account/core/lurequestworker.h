@@ -25,6 +25,9 @@ public:
     void setAccountServerUrl(const QString &url) { m_accountServer = url; }
     void setPointsServerUrl(const QString &url) { m_pointsServer = url; }
     void setContentServerUrl(const QString &url) { m_contentServer = url; }
+    // Total time allowed for one exchange (0: three times its time-out).
+    void setTransferTimeout(int ms) { m_transferTimeout = ms; }
+    int transferTimeout() const { return m_transferTimeout; }
     // English interface: the bodies that carry "lang" get "en".
     void setEnglish(bool english) { m_english = english; }
 
@@ -77,6 +80,7 @@ private:
     QString m_contentServer;
     bool m_english = false;
     QString m_salt = defaultPasswordSalt();
+    int m_transferTimeout = 0;
     quint64 m_lastSerial = 0;
     quint64 m_replySerial = 0;
 };

@@ -77,9 +77,17 @@ QString LuRegisterLoginManager::hashPassword(const QString &password) const
     return LuRequestWorker::hashPassword(password, passwordSalt());
 }
 
+int LuRegisterLoginManager::requestTimeoutMs()
+{
+    bool ok = false;
+    const int ms = DecodeOperator::instance()->settings->value(QStringLiteral("requestTimeoutMs"), 10000).toInt(&ok);
+    return ok ? qBound(1000, ms, 600000) : 10000;
+}
+
 void LuRegisterLoginManager::configureWorker()
 {
     DecodeOperator *op = DecodeOperator::instance();
+    m_worker->setTransferTimeout(requestTimeoutMs());
     m_worker->setPasswordSalt(passwordSalt());
     m_worker->setAccountServerUrl(op->accountServerUrl());
     m_worker->setPointsServerUrl(op->pointsServerUrl());

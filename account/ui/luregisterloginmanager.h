@@ -36,6 +36,10 @@ public:
     // own salt as default and never written.
     static QString passwordSalt();
 
+    // Total time allowed for one account request: the setting
+    // "requestTimeoutMs" (default 10000), never written.
+    static int requestTimeoutMs();
+
     // Serial of the request sent last, of any kind (0 before the first one).
     quint64 lastRequestSerial() const;
     // Serial of the login request sent last (0 before the first one).

@@ -577,7 +577,8 @@ void TestAccountDialogs::hostilePeer()
     auto *button = child<QToolButton>(&dlg, "toolButton_Register");
     BoxAnswerer boxes;
     button->click();
-    // The request's total deadline is 15 s; allow the loaded machine room.
+    // The request's total deadline is requestTimeoutMs (10 s); allow the
+    // loaded machine room.
     QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.contains(message), 25000);
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 2000);
     QVERIFY(dlg.isVisible());

@@ -50,6 +50,8 @@ private slots:
     void loginUnreachableServer();
     void loginSuccessFetchesPointsToken();
     void replySerialNamesTheAnsweredRequest();
+    void settingsShapeTheLogin();
+    void transferTimeoutBoundsADrippingReply();
     void onlyTheNewestLoginSetsTheState_data();
     void onlyTheNewestLoginSetsTheState();
     void changePasswordChoosesEndpoint_data();
@@ -422,6 +424,44 @@ void TestAccountManager::onlyTheNewestLoginSetsTheState()
     QString account, password;
     QVERIFY(m_op->loadLoginAccount(account, password));
     QCOMPARE(account, QStringLiteral("13800000000"));
+}
+
+void TestAccountManager::settingsShapeTheLogin()
+{
+    // The digest's salt is a setting, read with the service's own as default.
+    m_server->setRoute("POST", kLoginPath, 200, R"({"errorcode":"9"})");
+    m_op->settings->setValue(QStringLiteral("passwordSalt"), QStringLiteral("pepper"));
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    m_manager->login(QStringLiteral("ann@example.cn"), QStringLiteral("pw"));
+    QVERIFY(codes.wait(5000));
+    m_op->settings->remove(QStringLiteral("passwordSalt"));
+    const QJsonObject body = QJsonDocument::fromJson(m_server->requestsFor(kLoginPath).last().body).object();
+    QCOMPARE(body.value("password").toString(),
+             QString::fromLatin1(QCryptographicHash::hash("pwpepper", QCryptographicHash::Md5).toHex()));
+    QCOMPARE(body.value("email").toString(), QStringLiteral("ann@example.cn"));
+    QCOMPARE(m_manager->hashPassword(QStringLiteral("pw")), LuRequestWorker::hashPassword(QStringLiteral("pw")));
+    QVERIFY(!m_op->settings->contains(QStringLiteral("requestTimeoutMs")));
+    QCOMPARE(LuRegisterLoginManager::requestTimeoutMs(), 10000);
+}
+
+void TestAccountManager::transferTimeoutBoundsADrippingReply()
+{
+    // One byte a second would take a minute; the setting ends it at 6 s,
+    // sooner than three time-outs (15 s).
+    m_server->setRoute("POST", kLoginPath, 200, QByteArray(R"({"errorcode":"10"})") + QByteArray(60, ' '));
+    m_server->setRouteBehaviour("POST", kLoginPath, TestHttpServer::Behaviour::Drip, 1000);
+    m_op->settings->setValue(QStringLiteral("requestTimeoutMs"), 6000);
+    QSignalSpy errors(m_manager, &LuRegisterLoginManager::requestError);
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    QElapsedTimer clock;
+    clock.start();
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 1, 14000);
+    const qint64 elapsed = clock.elapsed();
+    m_op->settings->remove(QStringLiteral("requestTimeoutMs"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(codes.first().at(1).toInt(), -1);
+    QVERIFY2(elapsed >= 5700 && elapsed < 14000, qPrintable(QString::number(elapsed)));
 }
 
 void TestAccountManager::replySerialNamesTheAnsweredRequest()
