@@ -169,6 +169,9 @@ void LuLoginDlg::closeEvent(QCloseEvent *event)
 {
     // Closing the dialog is a refusal: the modal run returns Rejected, and
     // rejected is emitted once.
-    event->ignore();
     reject();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
 }
