@@ -7,9 +7,10 @@
 namespace {
 int codeColors[4] = {2, 2, 2, 2};
 
-// Qt::black, darkGray, gray, red ... darkMagenta: the global colours 2..17
-// less white (3) and lightGray (6).
-const int kLetterColours[] = {2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+// The global colours 2..17 that read on white: black, dark gray, gray, red,
+// blue, magenta and the six dark ones. White, light gray, green, cyan and
+// yellow would be hard or impossible to see.
+const int kLetterColours[] = {2, 4, 5, 7, 9, 11, 13, 14, 15, 16, 17};
 const int kRenewMs = 300000;
 } // namespace
 

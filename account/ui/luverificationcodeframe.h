@@ -15,8 +15,8 @@ public:
     QString text() const { return code; }
     void refresh();
 
-    // Qt colour numbers a letter may take: the global colours 2..17 without
-    // white and light gray, which would not show on the white ground.
+    // Qt colour numbers a letter may take: the global colours 2..17 that
+    // show on the white ground (never white, light gray, green, cyan, yellow).
     static bool isLetterColour(int colour);
     // Colour of letter i (0..3) as a Qt global colour number.
     static int letterColour(int i);

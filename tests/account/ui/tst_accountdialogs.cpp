@@ -187,12 +187,23 @@ void TestAccountDialogs::verificationCode()
         for (int l = 0; l < 4; ++l) {
             const int colour = LuVerificationCodeFrame::letterColour(l);
             // Never white or light gray on the white ground.
-            QVERIFY2(colour != Qt::white && colour != Qt::lightGray && colour >= 2 && colour <= 17,
+            QVERIFY2(colour != Qt::white && colour != Qt::lightGray && colour != Qt::yellow && colour >= 2
+                         && colour <= 17,
                      qPrintable(QString::number(colour)));
+            QVERIFY(LuVerificationCodeFrame::isLetterColour(colour));
         }
         frame.refresh();
     }
     QVERIFY(seen.size() > 250);
+    // The letters drawn are those of text(), on white.
+    frame.show();
+    const QImage picture = frame.grab().toImage();
+    QCOMPARE(picture.size(), QSize(90, 30));
+    int white = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            white += picture.pixelColor(x, y) == QColor(Qt::white);
+    QVERIFY(white > picture.width() * picture.height() / 2);
     // A double-click draws a new code.
     const QString before = frame.text();
     int changes = 0;
