@@ -200,6 +200,35 @@ void LuRegisterLoginManager::onLoginChanged(bool login)
     m_worker->requestLoginToken(account, password);
 }
 
+bool LuRegisterLoginManager::removeFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link to a folder is removed as a link: what it points at is
+        // outside this tree.
+        if (entry.isSymLink() || !entry.isDir())
+            dir.remove(entry.fileName());
+        else
+            removeFolder(entry.absoluteFilePath());
+    }
+    const QString name = dir.dirName();
+    QDir parent = dir;
+    if (!parent.cdUp())
+        return false;
+    return parent.rmdir(name);
+}
+
 // ---------------------------------------------------------------- update check
 
 int LuRegisterLoginManager::versionToNumber(const QString &version)

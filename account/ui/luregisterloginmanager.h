@@ -49,6 +49,12 @@ public:
     // 0 otherwise. Lets a dialog act only on the requests it sent itself.
     quint64 replySerial() const;
 
+    // Deletes a folder tree: false for an empty path, true when the folder is
+    // gone (or never was). Links inside are removed as links, never
+    // followed; hidden entries stay, and then the folder does too (false).
+    // Parent folders are left alone.
+    static bool removeFolder(const QString &path);
+
     // Update check against the content server; waits at most
     // transferTimeoutMs(), however slowly the server answers.
     bool checkForUpdate();

@@ -18,6 +18,7 @@
 #include "account/ui/luresetpassworddlg.h"
 #include "account/ui/lusmscode.h"
 #include "account/ui/luverificationcodeframe.h"
+#include "account/ui/showservererrorcode.h"
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
 #include "tests/support/testhttpserver.h"
@@ -84,6 +85,8 @@ private slots:
     void cleanup();
 
     void verificationCode();
+    void serverCodes_data();
+    void serverCodes();
     void registerChecks_data();
     void registerChecks();
     void registerByPhone();
@@ -212,6 +215,43 @@ void TestAccountDialogs::verificationCode()
         changes += frame.text() != before;
     }
     QVERIFY(changes >= 4);
+}
+
+void TestAccountDialogs::serverCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("0") << 0 << QString() << true;
+    QTest::newRow("10") << 10 << QString() << true;
+    QTest::newRow("24") << 24 << QString() << true;
+    QTest::newRow("5") << 5 << "修改密码成功!" << true;
+    QTest::newRow("-2") << -2 << "无法识别的错误信息!" << false;
+    QTest::newRow("-1") << -1 << "网络超时,请检查网络!" << false;
+    QTest::newRow("1") << 1 << "手机未注册!" << false;
+    QTest::newRow("4") << 4 << "修改密码失败!" << false;
+    QTest::newRow("6") << 6 << "短信服务故障!" << false;
+    QTest::newRow("7") << 7 << "手机已被注册!" << false;
+    QTest::newRow("8") << 8 << "登录失败!" << false;
+    QTest::newRow("9") << 9 << "用户名或者密码错误!" << false;
+    QTest::newRow("20") << 20 << "用户名或者密码错误!" << false;
+    QTest::newRow("11") << 11 << "用户注册失败!" << false;
+    QTest::newRow("12") << 12 << "服务器错误!" << false;
+    QTest::newRow("14") << 14 << "邮箱已被注册!" << false;
+    QTest::newRow("15") << 15 << "邮箱未注册!" << false;
+    QTest::newRow("25") << 25 << "服务器错误,发送邮件失败!" << false;
+    for (int code : {-3, 2, 3, 13, 16, 19, 21, 23, 26, 1000})
+        QTest::addRow("unknown %d", code) << code << "无法识别的错误信息!" << false;
+}
+
+void TestAccountDialogs::serverCodes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(bool, success);
+    BoxAnswerer boxes;
+    QCOMPARE(showServerErrorCode(code), success);
+    QCOMPARE(boxes.texts, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void TestAccountDialogs::registerChecks_data()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "account/core/accountprotocol.h"
@@ -50,6 +51,7 @@ private slots:
     void loginUnreachableServer();
     void loginSuccessFetchesPointsToken();
     void replySerialNamesTheAnsweredRequest();
+    void removeFolder();
     void settingsShapeTheLogin();
     void transferTimeoutBoundsADrippingReply();
     void onlyTheNewestLoginSetsTheState_data();
@@ -462,6 +464,40 @@ void TestAccountManager::transferTimeoutBoundsADrippingReply()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(codes.first().at(1).toInt(), -1);
     QVERIFY2(elapsed >= 5700 && elapsed < 14000, qPrintable(QString::number(elapsed)));
+}
+
+void TestAccountManager::removeFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString base = root.path();
+    QVERIFY(!LuRegisterLoginManager::removeFolder(QString()));
+    QVERIFY(LuRegisterLoginManager::removeFolder(base + "/missing"));
+
+    // A tree with a link to a folder outside it: the outside survives.
+    QVERIFY(QDir().mkpath(base + "/outside"));
+    QFile canary(base + "/outside/canary.txt");
+    QVERIFY(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    QVERIFY(QDir().mkpath(base + "/parent/tree/sub"));
+    for (const QString &file : {QStringLiteral("/parent/tree/a.png"), QStringLiteral("/parent/tree/sub/b.png")}) {
+        QFile f(base + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(base + "/outside", base + "/parent/tree/link"));
+    QVERIFY(LuRegisterLoginManager::removeFolder(base + "/parent/tree"));
+    QVERIFY(!QFileInfo::exists(base + "/parent/tree"));
+    QVERIFY(QFileInfo::exists(base + "/outside/canary.txt"));
+    // The parent that became empty stays.
+    QVERIFY(QFileInfo(base + "/parent").isDir());
+
+    // A hidden file keeps the folder.
+    QVERIFY(QDir().mkpath(base + "/hidden"));
+    QFile hidden(base + "/hidden/.keep");
+    QVERIFY(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    QVERIFY(!LuRegisterLoginManager::removeFolder(base + "/hidden"));
+    QVERIFY(QFileInfo::exists(base + "/hidden/.keep"));
 }
 
 void TestAccountManager::replySerialNamesTheAnsweredRequest()
