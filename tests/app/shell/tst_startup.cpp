@@ -140,6 +140,31 @@ private slots:
         QCOMPARE(password, QStringLiteral("pw-2"));
     }
 
+    // A refused silent login (wrong password) opens the dialog at once and
+    // signs out; the saved login stays for the dialog's user to replace.
+    void refusedSilentLoginOpensTheDialog()
+    {
+        DecodeOperator *state = DecodeOperator::instance();
+        QVERIFY(state->saveLoginAccount("13600000000", "pw-4"));
+        state->setLoginState(true);
+        m_account->setRoute("POST", "/user/userLogin", 200, loginReply(9), 100);
+        registerRequestOperatorMetaType();
+        QSignalSpy answers(LuRegisterLoginManager::instance(), &LuRegisterLoginManager::errorCode);
+        int answersWhenShown = -1;
+        ModalAnswerer closeDialog([&](QWidget *modal) {
+            answersWhenShown = answers.count();
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        QVERIFY(!state->loginGate());
+        QCOMPARE(closeDialog.modalClass(), QStringLiteral("LuLoginDlg"));
+        // The refusal ended the wait, not the gate's timer.
+        QCOMPARE(answersWhenShown, 1);
+        QCOMPARE(answers.first().at(1).toInt(), 9);
+        QVERIFY(!state->loginState());
+        QCOMPARE(state->settings->value("Loginstate").toBool(), false);
+        QCOMPARE(m_account->requestCount("/user/userLogin"), 1);
+    }
+
     // A late answer to an earlier login arrives while the gate waits for its
     // own: the gate keeps waiting its 3000 ms, and the late answer changes
     // neither the login state nor the saved login.
