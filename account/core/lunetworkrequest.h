@@ -35,9 +35,12 @@ public:
     // Largest reply body taken (ReplyGuard::kTextBytes unless set).
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
-    // The whole exchange is aborted at three times the time-out, however
-    // slowly the server sends; a late answer before that is still delivered.
-    int deadline() const { return 3 * timeout(); }
+    // The whole exchange is aborted at its deadline, however slowly the
+    // server sends; a late answer before that is still delivered. The
+    // deadline is the transfer time-out when one is set (never shorter than
+    // the reported time-out), else three times the time-out.
+    void setTransferTimeout(int ms) { m_transferTimeout = ms; }
+    int deadline() const { return m_transferTimeout > 0 ? qMax(m_transferTimeout, timeout()) : 3 * timeout(); }
     // The body holds a password or its digest: it is sent only to https or to
     // a loopback address, else refused as a failed connection.
     void setCarriesCredentials(bool carries) { m_carriesCredentials = carries; }
@@ -75,5 +78,6 @@ private:
     QTimer *m_timer = nullptr;
     quint64 m_serial = 0;
     qint64 m_maxReplyBytes = 0;
+    int m_transferTimeout = 0;
     bool m_carriesCredentials = false;
 };

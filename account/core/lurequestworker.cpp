@@ -34,10 +34,15 @@ LuRequestWorker::LuRequestWorker(QObject *parent)
     connect(this, &LuRequestWorker::requestSend, this, &LuRequestWorker::onRequestSend);
 }
 
-QString LuRequestWorker::hashPassword(const QString &password)
+QString LuRequestWorker::defaultPasswordSalt()
+{
+    return QString::fromLatin1(kPasswordSalt);
+}
+
+QString LuRequestWorker::hashPassword(const QString &password, const QString &salt)
 {
     QByteArray data = password.toUtf8();
-    data.append(kPasswordSalt);
+    data.append(salt.toUtf8());
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
@@ -78,6 +83,7 @@ bool LuRequestWorker::sendRequest(const QString &url, const QJsonObject &body, R
     auto *request = new LuNetworkRequest;
     if (timeoutMs > 0)
         request->setTimeout(timeoutMs);
+    request->setTransferTimeout(m_transferTimeout);
     request->setCarriesCredentials(payload == Payload::Credentials);
     request->setMaxReplyBytes(payload == Payload::Picture ? ReplyGuard::kPictureBytes : ReplyGuard::kTextBytes);
     request->moveToOwnThread(true);
@@ -114,7 +120,7 @@ bool LuRequestWorker::requestLogin(const QString &account, const QString &passwo
     QJsonObject body;
     body.insert(accountKey(account), account);
     body.insert(QStringLiteral("machineCode"), machineCode());
-    body.insert(QStringLiteral("password"), hashPassword(password));
+    body.insert(QStringLiteral("password"), hashPassword(password, m_salt));
     body.insert(QStringLiteral("action"), QStringLiteral("Encrypted"));
     return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/userLogin")), body, RequestOperator::Login,
                        Payload::Credentials);
@@ -153,7 +159,7 @@ bool LuRequestWorker::requestChangePassword(const QString &account, const QStrin
     body.insert(accountKey(account), account);
     if (m_english)
         body.insert(QStringLiteral("lang"), QStringLiteral("en"));
-    body.insert(QStringLiteral("password"), hashPassword(newPassword));
+    body.insert(QStringLiteral("password"), hashPassword(newPassword, m_salt));
     body.insert(QStringLiteral("action"), QStringLiteral("Encrypted"));
     if (email)
         return sendRequest(joinUrl(m_accountServer, QStringLiteral("/user/emailApplyChangePassword")), body,

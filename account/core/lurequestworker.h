@@ -25,6 +25,9 @@ public:
     void setAccountServerUrl(const QString &url) { m_accountServer = url; }
     void setPointsServerUrl(const QString &url) { m_pointsServer = url; }
     void setContentServerUrl(const QString &url) { m_contentServer = url; }
+    // Total time allowed for one exchange (0: three times its time-out).
+    void setTransferTimeout(int ms) { m_transferTimeout = ms; }
+    int transferTimeout() const { return m_transferTimeout; }
     // English interface: the bodies that carry "lang" get "en".
     void setEnglish(bool english) { m_english = english; }
 
@@ -36,7 +39,13 @@ public:
     bool requestServicePersonPicture(const QString &fileName);
     bool requestStarPicture(const QString &fileName);
 
-    static QString hashPassword(const QString &password);
+    // Salt of the password digest (the service's own unless set).
+    void setPasswordSalt(const QString &salt) { m_salt = salt; }
+    QString passwordSalt() const { return m_salt; }
+    static QString defaultPasswordSalt();
+    // Lower-case hex MD5 of the password's UTF-8 bytes followed by the salt:
+    // what the service takes in place of the password.
+    static QString hashPassword(const QString &password, const QString &salt = defaultPasswordSalt());
     static QString machineCode();
     // "email" when the account holds an at-sign, else "telephone".
     static QString accountKey(const QString &account);
@@ -70,6 +79,8 @@ private:
     QString m_pointsServer;
     QString m_contentServer;
     bool m_english = false;
+    QString m_salt = defaultPasswordSalt();
+    int m_transferTimeout = 0;
     quint64 m_lastSerial = 0;
     quint64 m_replySerial = 0;
 };

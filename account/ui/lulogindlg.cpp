@@ -2,35 +2,22 @@
 #include "ui_lulogindlg.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QRegularExpression>
 
+#include "account/core/accountprotocol.h"
+#include "account/ui/accountstyle.h"
+#include "account/ui/lugetbackpassworddlg.h"
+#include "account/ui/luregisterdlg.h"
+#include "account/ui/luresetpassworddlg.h"
 #include "account/ui/lupiclineedit.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "account/ui/showservererrorcode.h"
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
 
-namespace {
-QString joinedStyleSheets()
-{
-    lumaretInitResources();
-    QString text;
-    const QDir dir(QStringLiteral(":/src/qss"));
-    const QStringList names = dir.entryList(QStringList() << QStringLiteral("*.qss"));
-    for (const QString &name : names) {
-        QFile file(QStringLiteral(":/src/qss/") + name);
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-} // namespace
 
 LuLoginDlg::LuLoginDlg(QWidget *parent)
     : QDialog(parent)
@@ -84,7 +71,7 @@ void LuLoginDlg::setUp()
     connect(manager, &LuRegisterLoginManager::requestError, this, &LuLoginDlg::onRequestError);
     connect(manager, &LuRegisterLoginManager::requestTimeOut, this, &LuLoginDlg::onRequestTimeout);
 
-    setStyleSheet(joinedStyleSheets());
+    setStyleSheet(accountStyleSheet());
 }
 
 bool LuLoginDlg::isOwnReply() const
@@ -104,12 +91,7 @@ void LuLoginDlg::onLogin()
         return;
     }
 
-    const QString pattern = account.contains(QLatin1Char('@'))
-        ? QStringLiteral("^[a-zA-Z0-9_.-]+@[a-zA-Z0-9-]+(.[a-zA-Z0-9-]+)*.[a-zA-Z0-9]{2,6}$")
-        : QStringLiteral("1\\d{10}");
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                QRegularExpression::CaseInsensitiveOption);
-    if (!re.match(account).hasMatch()) {
+    if (!AccountProtocol::isWellFormedAccount(account)) {
         QMessageBox::information(this, tr("提示"), tr("邮箱或手机号码不符合规范!"));
         return;
     }
@@ -122,12 +104,18 @@ void LuLoginDlg::onLogin()
 
 void LuLoginDlg::onRegister()
 {
-    // The registration dialog is opened here once it exists.
+    LuRegisterDlg dialog(this);
+    dialog.exec();
 }
 
 void LuLoginDlg::onForgetPassWord()
 {
-    // The password-recovery dialogs are opened here once they exist.
+    LuGetbackPasswordDlg getback(this);
+    if (getback.exec() != QDialog::Accepted || getback.isEmailAccount)
+        return;
+    LuResetPasswordDlg reset(getback.account(), this);
+    if (reset.exec() == QDialog::Accepted)
+        ui->lineEdit_Password->clear();
 }
 
 void LuLoginDlg::onErrorCode(RequestOperator oper, int nErrorCode, QVariant value)
@@ -179,6 +167,11 @@ void LuLoginDlg::enterDirectly()
 
 void LuLoginDlg::closeEvent(QCloseEvent *event)
 {
-    // Closing the dialog is a refusal: the modal run returns Rejected.
-    QDialog::closeEvent(event);
+    // Closing the dialog is a refusal: the modal run returns Rejected, and
+    // rejected is emitted once.
+    reject();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
 }

@@ -10,12 +10,14 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtGlobal>
 
 #include <limits>
 
+#include "account/core/accountprotocol.h"
 #include "account/core/lurequestworker.h"
 #include "account/core/replyguard.h"
 #include "app/state/decodeoperator.h"
@@ -25,17 +27,6 @@ namespace {
 QAtomicPointer<LuRegisterLoginManager> g_instance;
 QMutex g_instanceMutex;
 
-// "errorcode" is a text holding a decimal number; spaces in it do not count.
-int readResultCode(const QJsonValue &value)
-{
-    if (!value.isString())
-        return 0;
-    QString text = value.toString();
-    text.remove(QLatin1Char(' '));
-    bool ok = false;
-    const int code = text.toInt(&ok, 10);
-    return ok ? code : 0;
-}
 } // namespace
 
 LuRegisterLoginManager *LuRegisterLoginManager::instance()
@@ -68,9 +59,36 @@ quint64 LuRegisterLoginManager::replySerial() const
     return m_worker->currentReplySerial();
 }
 
+quint64 LuRegisterLoginManager::lastRequestSerial() const
+{
+    return m_worker->lastRequestSerial();
+}
+
+QString LuRegisterLoginManager::passwordSalt()
+{
+    const QString salt = DecodeOperator::instance()
+                             ->settings->value(QStringLiteral("passwordSalt"), LuRequestWorker::defaultPasswordSalt())
+                             .toString();
+    return salt;
+}
+
+QString LuRegisterLoginManager::hashPassword(const QString &password) const
+{
+    return LuRequestWorker::hashPassword(password, passwordSalt());
+}
+
+int LuRegisterLoginManager::requestTimeoutMs()
+{
+    bool ok = false;
+    const int ms = DecodeOperator::instance()->settings->value(QStringLiteral("requestTimeoutMs"), 10000).toInt(&ok);
+    return ok ? qBound(1000, ms, 600000) : 10000;
+}
+
 void LuRegisterLoginManager::configureWorker()
 {
     DecodeOperator *op = DecodeOperator::instance();
+    m_worker->setTransferTimeout(requestTimeoutMs());
+    m_worker->setPasswordSalt(passwordSalt());
     m_worker->setAccountServerUrl(op->accountServerUrl());
     m_worker->setPointsServerUrl(op->pointsServerUrl());
     m_worker->setContentServerUrl(op->contentServerUrl());
@@ -107,7 +125,9 @@ void LuRegisterLoginManager::onRequestFinished(RequestOperator oper, QByteArray 
 {
     switch (oper) {
     case RequestOperator::Login:
-        handleLoginReply(array);
+        // Only the answer to the newest login may change the login state:
+        // a late answer to an earlier one is still reported.
+        handleLoginReply(array, replySerial() == m_lastLoginSerial);
         break;
     case RequestOperator::LoginToken:
         handleTokenReply(array);
@@ -128,21 +148,23 @@ void LuRegisterLoginManager::onRequestFinished(RequestOperator oper, QByteArray 
     }
 }
 
-void LuRegisterLoginManager::handleLoginReply(const QByteArray &bytes)
+void LuRegisterLoginManager::handleLoginReply(const QByteArray &bytes, bool newest)
 {
-    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
-    if (object.isEmpty()) {
-        emit errorCode(RequestOperator::Login, -1, QVariant());
+    QJsonObject object;
+    const int code = AccountProtocol::replyCode(bytes, &object);
+    if (code == AccountProtocol::kNoReply) {
+        emit errorCode(RequestOperator::Login, code, QVariant());
         return;
     }
     if (!object.contains(QStringLiteral("errorcode"))) {
-        DecodeOperator::instance()->saveLoginAccount(QString(), QString());
-        emit errorCode(RequestOperator::Login, -2, QVariant());
+        if (newest)
+            DecodeOperator::instance()->saveLoginAccount(QString(), QString());
+        emit errorCode(RequestOperator::Login, code, QVariant());
         return;
     }
-    const int code = readResultCode(object.value(QStringLiteral("errorcode")));
     emit errorCode(RequestOperator::Login, code, QVariant::fromValue(object));
-    DecodeOperator::instance()->setLoginState(code == 10);
+    if (newest)
+        DecodeOperator::instance()->setLoginState(code == 10);
 }
 
 void LuRegisterLoginManager::handleTokenReply(const QByteArray &bytes)
@@ -176,6 +198,35 @@ void LuRegisterLoginManager::onLoginChanged(bool login)
     DecodeOperator::instance()->loadLoginAccount(account, password);
     configureWorker();
     m_worker->requestLoginToken(account, password);
+}
+
+bool LuRegisterLoginManager::removeFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link to a folder is removed as a link: what it points at is
+        // outside this tree.
+        if (entry.isSymLink() || !entry.isDir())
+            dir.remove(entry.fileName());
+        else
+            removeFolder(entry.absoluteFilePath());
+    }
+    const QString name = dir.dirName();
+    QDir parent = dir;
+    if (!parent.cdUp())
+        return false;
+    return parent.rmdir(name);
 }
 
 // ---------------------------------------------------------------- update check

@@ -30,12 +30,30 @@ public:
     bool registerAccount(const QJsonObject &body);
     bool changePassword(const QString &account, const QString &newPassword);
 
+    // The service's digest of a password, with the configured salt.
+    QString hashPassword(const QString &password) const;
+    // Salt of the digest: the setting "passwordSalt", read with the service's
+    // own salt as default and never written.
+    static QString passwordSalt();
+
+    // Total time allowed for one account request: the setting
+    // "requestTimeoutMs" (default 10000), never written.
+    static int requestTimeoutMs();
+
+    // Serial of the request sent last, of any kind (0 before the first one).
+    quint64 lastRequestSerial() const;
     // Serial of the login request sent last (0 before the first one).
     quint64 lastLoginSerial() const { return m_lastLoginSerial; }
     // While a result is being emitted (errorCode, requestError,
     // requestTimeOut, requestFinished): the serial of the request it answers;
     // 0 otherwise. Lets a dialog act only on the requests it sent itself.
     quint64 replySerial() const;
+
+    // Deletes a folder tree: false for an empty path, true when the folder is
+    // gone (or never was). Links inside are removed as links, never
+    // followed; hidden entries stay, and then the folder does too (false).
+    // Parent folders are left alone.
+    static bool removeFolder(const QString &path);
 
     // Update check against the content server; waits at most
     // transferTimeoutMs(), however slowly the server answers.
@@ -73,7 +91,7 @@ public slots:
 private:
     LuRegisterLoginManager();
     void configureWorker();
-    void handleLoginReply(const QByteArray &bytes);
+    void handleLoginReply(const QByteArray &bytes, bool newest);
     void handleTokenReply(const QByteArray &bytes);
     static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
     static bool readUpdateReply(QNetworkReply *reply);

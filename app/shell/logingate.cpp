@@ -14,7 +14,14 @@ bool startupLoginGate()
         LuEventLoop loop(nullptr);
         LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
         manager->login(account, password);
-        QObject::connect(manager, &LuRegisterLoginManager::errorCode, &loop, &LuEventLoop::OnErrorcode);
+        // Only the answer to this login ends the wait: a late answer to an
+        // earlier login (a previous gate, a dialog) must not.
+        const quint64 serial = manager->lastLoginSerial();
+        QObject::connect(manager, &LuRegisterLoginManager::errorCode, &loop,
+                         [&loop, manager, serial](RequestOperator oper, int code, const QVariant &value) {
+                             if (manager->replySerial() == serial)
+                                 loop.OnErrorcode(oper, code, value);
+                         });
         loop.startTimeout(3000);
         loop.exec();
         if (loop.resultCode() == 10) {

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -57,9 +58,40 @@ void TestHttpServer::setRoute(const QByteArray &method, const QString &path, int
     m_routes.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, route);
 }
 
+QString TestHttpServer::routeKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
+}
+
+void TestHttpServer::queueReply(const QByteArray &method, const QString &path, int status, const QByteArray &body,
+                                int delayMs)
+{
+    Route route;
+    route.status = status;
+    route.body = body;
+    route.delayMs = delayMs;
+    route.contentType = "application/json";
+    m_queued[routeKey(method, path)].append(route);
+}
+
+void TestHttpServer::setRouteBehaviour(const QByteArray &method, const QString &path, Behaviour behaviour,
+                                       int dripIntervalMs)
+{
+    Route &route = m_routes[routeKey(method, path)];
+    route.behaviour = behaviour;
+    route.dripIntervalMs = qMax(1, dripIntervalMs);
+}
+
+void TestHttpServer::setRouteHeader(const QByteArray &method, const QString &path, const QByteArray &name,
+                                    const QByteArray &value)
+{
+    m_routes[routeKey(method, path)].headers.append(qMakePair(name, value));
+}
+
 void TestHttpServer::clearRoutes()
 {
     m_routes.clear();
+    m_queued.clear();
 }
 
 QList<TestHttpServer::Request> TestHttpServer::requestsFor(const QString &path) const
@@ -161,8 +193,12 @@ bool TestHttpServer::parseOne(QTcpSocket *socket, QByteArray &buffer)
 void TestHttpServer::respond(QTcpSocket *socket, const Request &request)
 {
     Route route;
-    const auto it = m_routes.constFind(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
-    if (it != m_routes.constEnd()) {
+    const QString key = routeKey(request.method, request.path);
+    const auto it = m_routes.constFind(key);
+    auto queued = m_queued.find(key);
+    if (queued != m_queued.end() && !queued->isEmpty()) {
+        route = queued->takeFirst();
+    } else if (it != m_routes.constEnd()) {
         route = *it;
     } else {
         route.status = 404;
@@ -175,18 +211,44 @@ void TestHttpServer::respond(QTcpSocket *socket, const Request &request)
     if (!route.contentType.isEmpty())
         reply += "Content-Type: " + route.contentType + "\r\n";
     reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    for (const auto &header : qAsConst(route.headers))
+        reply += header.first + ": " + header.second + "\r\n";
     reply += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     reply += "\r\n";
     if (request.method != "HEAD")
         reply += route.body;
 
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, reply, close]() {
+    if (route.behaviour == Behaviour::NeverAnswer)
+        return;
+    if (route.behaviour == Behaviour::Close) {
+        QTimer::singleShot(qMax(0, route.delayMs), socket, [guard]() {
+            if (guard)
+                guard->disconnectFromHost();
+        });
+        return;
+    }
+    const int dripMs = route.dripIntervalMs;
+    auto send = [guard, reply, close, dripMs, drip = route.behaviour == Behaviour::Drip]() {
         if (!guard || guard->state() != QAbstractSocket::ConnectedState)
             return;
-        guard->write(reply);
-        if (close)
-            guard->disconnectFromHost();
+        if (!drip) {
+            guard->write(reply);
+            if (close)
+                guard->disconnectFromHost();
+            return;
+        }
+        // One byte per tick, for as long as the client listens.
+        auto *timer = new QTimer(guard);
+        auto offset = QSharedPointer<int>::create(0);
+        QObject::connect(timer, &QTimer::timeout, guard, [guard, timer, reply, offset]() {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *offset >= reply.size()) {
+                timer->stop();
+                return;
+            }
+            guard->write(reply.mid((*offset)++, 1));
+        });
+        timer->start(dripMs);
     };
     if (route.delayMs > 0)
         QTimer::singleShot(route.delayMs, socket, send);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -26,6 +27,11 @@ public:
         QByteArray body;
     };
 
+    // How a route answers: with its reply; never (the connection stays open
+    // and silent); by closing the connection without a reply; or with its
+    // reply sent one byte every dripIntervalMs.
+    enum class Behaviour { Answer, NeverAnswer, Close, Drip };
+
     explicit TestHttpServer(QObject *parent = nullptr);
     ~TestHttpServer() override;
 
@@ -36,6 +42,15 @@ public:
 
     void setRoute(const QByteArray &method, const QString &path, int status, const QByteArray &body,
                   int delayMs = 0, const QByteArray &contentType = "application/json");
+    // A one-shot answer for the next request to method + path; queued answers
+    // are used in order before the route set with setRoute.
+    void queueReply(const QByteArray &method, const QString &path, int status, const QByteArray &body,
+                    int delayMs = 0);
+    void setRouteBehaviour(const QByteArray &method, const QString &path, Behaviour behaviour,
+                           int dripIntervalMs = 1000);
+    // An extra header on the route's reply (for example Location).
+    void setRouteHeader(const QByteArray &method, const QString &path, const QByteArray &name,
+                        const QByteArray &value);
     void clearRoutes();
     // Close the connection after every reply instead of keeping it alive.
     void setCloseAfterReply(bool close) { m_closeAfterReply = close; }
@@ -60,6 +75,9 @@ private:
         QByteArray body;
         int delayMs = 0;
         QByteArray contentType;
+        Behaviour behaviour = Behaviour::Answer;
+        int dripIntervalMs = 1000;
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
     struct Connection {
         QByteArray buffer;
@@ -70,9 +88,11 @@ private:
     bool parseOne(QTcpSocket *socket, QByteArray &buffer);
     void respond(QTcpSocket *socket, const Request &request);
     static QByteArray reasonPhrase(int status);
+    static QString routeKey(const QByteArray &method, const QString &path);
 
     QTcpServer *m_server = nullptr;
     QHash<QString, Route> m_routes; // key: method + ' ' + path
+    QHash<QString, QList<Route>> m_queued;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<Request> m_requests;
     bool m_closeAfterReply = false;

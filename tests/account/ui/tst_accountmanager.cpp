@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <limits>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "account/core/accountprotocol.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "account/core/lurequestworker.h"
 #include "app/state/decodeoperator.h"
@@ -49,6 +51,11 @@ private slots:
     void loginUnreachableServer();
     void loginSuccessFetchesPointsToken();
     void replySerialNamesTheAnsweredRequest();
+    void removeFolder();
+    void settingsShapeTheLogin();
+    void transferTimeoutBoundsADrippingReply();
+    void onlyTheNewestLoginSetsTheState_data();
+    void onlyTheNewestLoginSetsTheState();
     void changePasswordChoosesEndpoint_data();
     void changePasswordChoosesEndpoint();
 
@@ -227,10 +234,17 @@ void TestAccountManager::loginResult_data()
                                               << true << false;
     QTest::newRow("spaces in code") << QByteArray(R"({"errorcode":" 1 0 "})") << 200 << 10 << false << true
                                     << true << false;
-    QTest::newRow("code as number reads 0") << QByteArray(R"({"errorcode":10})") << 200 << 0 << true << false
+    QTest::newRow("code as number") << QByteArray(R"({"errorcode":10})") << 200 << 10 << false << true << true
+                                    << false;
+    QTest::newRow("failure code as number") << QByteArray(R"({"errorcode":11})") << 200 << 11 << true << false
                                             << true << false;
-    QTest::newRow("code not a number reads 0") << QByteArray(R"({"errorcode":"ten"})") << 200 << 0 << true
-                                               << false << true << false;
+    // Text that is no number is never success (0).
+    QTest::newRow("code not a number") << QByteArray(R"({"errorcode":"ten"})") << 200 << -2 << true << false
+                                       << true << false;
+    QTest::newRow("code a fraction") << QByteArray(R"({"errorcode":0.5})") << 200 << -2 << true << false << true
+                                     << false;
+    QTest::newRow("code null") << QByteArray(R"({"errorcode":null})") << 200 << -2 << true << false << true
+                               << false;
     QTest::newRow("no errorcode") << QByteArray(R"({"userName":"Li"})") << 200 << -2 << true << true << false
                                   << true;
     QTest::newRow("empty object") << QByteArray("{}") << 200 << -1 << true << true << false << false;
@@ -376,6 +390,114 @@ void TestAccountManager::loginSuccessFetchesPointsToken()
     m_op->setLoginState(false);
     QCOMPARE(m_op->token(), QString());
     QCOMPARE(m_op->userId(), QString());
+}
+
+void TestAccountManager::onlyTheNewestLoginSetsTheState_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("newest");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("late refusal after a success") << QByteArray(R"({"errorcode":"9"})")
+                                                  << QByteArray(R"({"errorcode":"10","userName":"Li"})") << true;
+    QTest::newRow("late success after a refusal") << QByteArray(R"({"errorcode":"10","userName":"Li"})")
+                                                  << QByteArray(R"({"errorcode":"9"})") << false;
+    QTest::newRow("late reply without code") << QByteArray(R"({"userName":"Li"})")
+                                             << QByteArray(R"({"errorcode":"10","userName":"Li"})") << true;
+}
+
+void TestAccountManager::onlyTheNewestLoginSetsTheState()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, newest);
+    QFETCH(bool, signedIn);
+    QVERIFY(m_op->saveLoginAccount(QStringLiteral("13800000000"), QStringLiteral("pw-saved")));
+    m_op->setLoginState(!signedIn);
+    m_server->queueReply("POST", kLoginPath, 200, earlier, 700);
+    m_server->queueReply("POST", kLoginPath, 200, newest, 20);
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("a"));
+    QVERIFY(m_server->waitForRequests(kLoginPath, 1, 3000));
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("b"));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 2, 5000);
+    // Both answers are reported, the newest first; only it counts.
+    QCOMPARE(codes.at(0).at(1).toInt(), AccountProtocol::replyCode(newest));
+    QCOMPARE(m_op->isLogin(), signedIn);
+    QCOMPARE(m_op->loginState(), signedIn);
+    QString account, password;
+    QVERIFY(m_op->loadLoginAccount(account, password));
+    QCOMPARE(account, QStringLiteral("13800000000"));
+}
+
+void TestAccountManager::settingsShapeTheLogin()
+{
+    // The digest's salt is a setting, read with the service's own as default.
+    m_server->setRoute("POST", kLoginPath, 200, R"({"errorcode":"9"})");
+    m_op->settings->setValue(QStringLiteral("passwordSalt"), QStringLiteral("pepper"));
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    m_manager->login(QStringLiteral("ann@example.cn"), QStringLiteral("pw"));
+    QVERIFY(codes.wait(5000));
+    m_op->settings->remove(QStringLiteral("passwordSalt"));
+    const QJsonObject body = QJsonDocument::fromJson(m_server->requestsFor(kLoginPath).last().body).object();
+    QCOMPARE(body.value("password").toString(),
+             QString::fromLatin1(QCryptographicHash::hash("pwpepper", QCryptographicHash::Md5).toHex()));
+    QCOMPARE(body.value("email").toString(), QStringLiteral("ann@example.cn"));
+    QCOMPARE(m_manager->hashPassword(QStringLiteral("pw")), LuRequestWorker::hashPassword(QStringLiteral("pw")));
+    QVERIFY(!m_op->settings->contains(QStringLiteral("requestTimeoutMs")));
+    QCOMPARE(LuRegisterLoginManager::requestTimeoutMs(), 10000);
+}
+
+void TestAccountManager::transferTimeoutBoundsADrippingReply()
+{
+    // One byte a second would take a minute; the setting ends it at 6 s,
+    // sooner than three time-outs (15 s).
+    m_server->setRoute("POST", kLoginPath, 200, QByteArray(R"({"errorcode":"10"})") + QByteArray(60, ' '));
+    m_server->setRouteBehaviour("POST", kLoginPath, TestHttpServer::Behaviour::Drip, 1000);
+    m_op->settings->setValue(QStringLiteral("requestTimeoutMs"), 6000);
+    QSignalSpy errors(m_manager, &LuRegisterLoginManager::requestError);
+    QSignalSpy codes(m_manager, &LuRegisterLoginManager::errorCode);
+    QElapsedTimer clock;
+    clock.start();
+    m_manager->login(QStringLiteral("13800000000"), QStringLiteral("pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.count(), 1, 14000);
+    const qint64 elapsed = clock.elapsed();
+    m_op->settings->remove(QStringLiteral("requestTimeoutMs"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(codes.first().at(1).toInt(), -1);
+    QVERIFY2(elapsed >= 5700 && elapsed < 14000, qPrintable(QString::number(elapsed)));
+}
+
+void TestAccountManager::removeFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString base = root.path();
+    QVERIFY(!LuRegisterLoginManager::removeFolder(QString()));
+    QVERIFY(LuRegisterLoginManager::removeFolder(base + "/missing"));
+
+    // A tree with a link to a folder outside it: the outside survives.
+    QVERIFY(QDir().mkpath(base + "/outside"));
+    QFile canary(base + "/outside/canary.txt");
+    QVERIFY(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    QVERIFY(QDir().mkpath(base + "/parent/tree/sub"));
+    for (const QString &file : {QStringLiteral("/parent/tree/a.png"), QStringLiteral("/parent/tree/sub/b.png")}) {
+        QFile f(base + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(base + "/outside", base + "/parent/tree/link"));
+    QVERIFY(LuRegisterLoginManager::removeFolder(base + "/parent/tree"));
+    QVERIFY(!QFileInfo::exists(base + "/parent/tree"));
+    QVERIFY(QFileInfo::exists(base + "/outside/canary.txt"));
+    // The parent that became empty stays.
+    QVERIFY(QFileInfo(base + "/parent").isDir());
+
+    // A hidden file keeps the folder.
+    QVERIFY(QDir().mkpath(base + "/hidden"));
+    QFile hidden(base + "/hidden/.keep");
+    QVERIFY(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    QVERIFY(!LuRegisterLoginManager::removeFolder(base + "/hidden"));
+    QVERIFY(QFileInfo::exists(base + "/hidden/.keep"));
 }
 
 void TestAccountManager::replySerialNamesTheAnsweredRequest()

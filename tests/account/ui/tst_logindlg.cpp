@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "account/ui/lulogindlg.h"
+#include "account/ui/luverificationcodeframe.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 #include "tests/support/testhttpserver.h"
@@ -54,6 +55,12 @@ private slots:
     void ignoresForeignReply_data();
     void ignoresForeignReply();
     void foreignFailureWhileOwnRequestRuns();
+    void checksBeforeSending_data();
+    void checksBeforeSending();
+    void accountRememberedOnce();
+    void closingRejectsOnce();
+    void registerOpensTheRegistration();
+    void forgottenPasswordByPhone();
 
 private:
     void setSavedLogin(const QString &account, const QString &password);
@@ -140,6 +147,12 @@ void TestLoginDlg::ownLogin_data()
     QTest::newRow("wrong password") << QByteArray(R"({"errorcode":"9"})") << false
                                     << QStringLiteral("用户名或者密码错误!");
     QTest::newRow("empty reply") << QByteArray() << false << QStringLiteral("网络超时,请检查网络!");
+    QTest::newRow("no errorcode") << QByteArray(R"({"userName":"Wang"})") << false
+                                  << QStringLiteral("无法识别的错误信息!");
+    QTest::newRow("code not a number") << QByteArray(R"({"errorcode":"yes","userName":"Wang"})") << false
+                                       << QStringLiteral("无法识别的错误信息!");
+    QTest::newRow("success as number") << QByteArray(R"({"errorcode":10,"userName":"Wang","company":"Stage Co"})")
+                                       << true << QString();
 }
 
 void TestLoginDlg::ownLogin()
@@ -252,6 +265,148 @@ void TestLoginDlg::foreignFailureWhileOwnRequestRuns()
     QVERIFY(login->isEnabled());
     QCOMPARE(dlg.pendingLoginSerial(), quint64(0));
     expectSavedLogin(QString(), QString());
+    QVERIFY(dlg.isVisible());
+}
+
+void TestLoginDlg::checksBeforeSending_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no account") << "" << "pw" << "账号密码不能为空!";
+    QTest::newRow("no password") << "13800000000" << "" << "账号密码不能为空!";
+    QTest::newRow("short number") << "12345" << "x" << "邮箱或手机号码不符合规范!";
+    QTest::newRow("number not starting with 1") << "23800000000" << "x" << "邮箱或手机号码不符合规范!";
+    QTest::newRow("one-letter domain end") << "ann@example.c" << "x" << "邮箱或手机号码不符合规范!";
+}
+
+void TestLoginDlg::checksBeforeSending()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, box);
+    BoxAnswerer boxes;
+    LuLoginDlg dlg;
+    dlg.show();
+    dlg.findChild<QComboBox *>("comboBox")->setEditText(account);
+    dlg.findChild<QLineEdit *>("lineEdit_Password")->setText(password);
+    dlg.findChild<QPushButton *>("pushButton_Login")->click();
+    QCOMPARE(boxes.texts, QStringList{box});
+    QVERIFY(dlg.findChild<QPushButton *>("pushButton_Login")->isEnabled());
+    QCOMPARE(dlg.pendingLoginSerial(), quint64(0));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requestCount(kLoginPath), 0);
+}
+
+void TestLoginDlg::accountRememberedOnce()
+{
+    m_server->setRoute("POST", kLoginPath, 200, R"({"errorcode":"10","userName":"Wang","company":"Stage Co"})");
+    for (int i = 0; i < 2; ++i) {
+        LuLoginDlg dlg;
+        dlg.show();
+        if (i == 1)
+            QCOMPARE(dlg.findChild<QComboBox *>("comboBox")->currentText(), QStringLiteral("ann@example.cn"));
+        dlg.findChild<QComboBox *>("comboBox")->setEditText(QStringLiteral("ann@example.cn"));
+        dlg.findChild<QLineEdit *>("lineEdit_Password")->setText(QStringLiteral("pw"));
+        dlg.findChild<QPushButton *>("pushButton_Login")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 5000);
+    }
+    QCOMPARE(m_op->accountInfos().size(), 1);
+    const QJsonObject entry = m_op->accountInfos().first().toObject();
+    QCOMPARE(entry.value("number").toString(), QStringLiteral("ann@example.cn"));
+    QCOMPARE(m_server->requestCount(kLoginPath), 2);
+    const QJsonObject body = QJsonDocument::fromJson(m_server->requestsFor(kLoginPath).last().body).object();
+    QCOMPARE(body.keys(), QStringList({"action", "email", "machineCode", "password"}));
+}
+
+void TestLoginDlg::closingRejectsOnce()
+{
+    LuLoginDlg dlg;
+    dlg.show();
+    QSignalSpy rejected(&dlg, &QDialog::rejected);
+    QVERIFY(dlg.close());
+    QCOMPARE(rejected.count(), 1);
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestLoginDlg::registerOpensTheRegistration()
+{
+    LuLoginDlg dlg;
+    dlg.show();
+    QString opened;
+    QTimer::singleShot(0, &dlg, [&dlg]() { dlg.findChild<QToolButton *>("toolButton_register")->click(); });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (modal != &dlg) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                qobject_cast<QDialog *>(modal)->reject();
+            }
+        }
+    });
+    poll.start(30);
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QStringLiteral("LuRegisterDlg"), 5000);
+    QVERIFY(dlg.isVisible());
+}
+
+// Forgotten password of a phone account: SMS code, new password, and the
+// login dialog's password field is emptied.
+void TestLoginDlg::forgottenPasswordByPhone()
+{
+    m_server->setRoute("POST", "/user/change", 200, R"({"errorcode":"0","validate":"2580"})");
+    m_server->setRoute("POST", "/user/userChange", 200, R"({"errorcode":"5"})");
+    LuLoginDlg dlg;
+    dlg.show();
+    auto *password = dlg.findChild<QLineEdit *>("lineEdit_Password");
+    password->setText(QStringLiteral("forgotten"));
+    QStringList seen;
+    QStringList boxes;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == &dlg)
+            return;
+        const QString cls = QString::fromLatin1(modal->metaObject()->className());
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (!seen.contains(cls))
+            seen << cls;
+        if (cls == QLatin1String("LuGetbackPasswordDlg")) {
+            auto *number = modal->findChild<QLineEdit *>("lineEditNumber");
+            auto *sms = modal->findChild<QLineEdit *>("lineEdit_SMS");
+            if (number->text().isEmpty()) {
+                number->setText(QStringLiteral("13800000000"));
+                auto *frame = modal->findChild<QFrame *>("frame");
+                modal->findChild<QLineEdit *>("lineEdit_VerificationCode")
+                    ->setText(static_cast<LuVerificationCodeFrame *>(frame)->text());
+                modal->findChild<QToolButton *>("toolButton_getSMS")->click();
+            } else if (sms->text().isEmpty() && m_server->requestCount("/user/change") == 1) {
+                QTest::qWait(300);
+                sms->setText(QStringLiteral("2580"));
+                modal->findChild<QToolButton *>("toolButton_OK")->click();
+            }
+        } else if (cls == QLatin1String("LuResetPasswordDlg")) {
+            auto *first = modal->findChild<QLineEdit *>("lineEdit_pass");
+            if (first->text().isEmpty()) {
+                first->setText(QStringLiteral("new-pw"));
+                modal->findChild<QLineEdit *>("lineEdit_NewPass")->setText(QStringLiteral("new-pw"));
+                modal->findChild<QToolButton *>("toolButtonOK")->click();
+            }
+        }
+    });
+    poll.start(30);
+    QTimer::singleShot(0, &dlg, [&dlg]() { dlg.findChild<QToolButton *>("toolButton_forgetPass")->click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(password->text().isEmpty(), 10000);
+    QCOMPARE(seen, QStringList({"LuGetbackPasswordDlg", "LuResetPasswordDlg"}));
+    QCOMPARE(boxes, QStringList{"修改密码成功!"});
+    const auto changes = m_server->requestsFor("/user/userChange");
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(changes.first().body).object().value("telephone").toString(),
+             QStringLiteral("13800000000"));
     QVERIFY(dlg.isVisible());
 }
 

@@ -140,6 +140,73 @@ private slots:
         QCOMPARE(password, QStringLiteral("pw-2"));
     }
 
+    // A refused silent login (wrong password) opens the dialog at once and
+    // signs out; the saved login stays for the dialog's user to replace.
+    void refusedSilentLoginOpensTheDialog()
+    {
+        DecodeOperator *state = DecodeOperator::instance();
+        QVERIFY(state->saveLoginAccount("13600000000", "pw-4"));
+        state->setLoginState(true);
+        m_account->setRoute("POST", "/user/userLogin", 200, loginReply(9), 100);
+        registerRequestOperatorMetaType();
+        QSignalSpy answers(LuRegisterLoginManager::instance(), &LuRegisterLoginManager::errorCode);
+        int answersWhenShown = -1;
+        ModalAnswerer closeDialog([&](QWidget *modal) {
+            answersWhenShown = answers.count();
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        QVERIFY(!state->loginGate());
+        QCOMPARE(closeDialog.modalClass(), QStringLiteral("LuLoginDlg"));
+        // The refusal ended the wait, not the gate's timer.
+        QCOMPARE(answersWhenShown, 1);
+        QCOMPARE(answers.first().at(1).toInt(), 9);
+        QVERIFY(!state->loginState());
+        QCOMPARE(state->settings->value("Loginstate").toBool(), false);
+        QCOMPARE(m_account->requestCount("/user/userLogin"), 1);
+    }
+
+    // A late answer to an earlier login arrives while the gate waits for its
+    // own: the gate keeps waiting its 3000 ms, and the late answer changes
+    // neither the login state nor the saved login.
+    void lateAnswerToAnEarlierLoginDoesNotEndTheGate()
+    {
+        DecodeOperator *state = DecodeOperator::instance();
+        LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
+        QVERIFY(state->saveLoginAccount("13700000000", "pw-3"));
+        state->setLoginState(true);
+        m_account->queueReply("POST", "/user/userLogin", 200, loginReply(9), 800);
+        m_account->queueReply("POST", "/user/userLogin", 200, loginReply(10), 4500);
+
+        registerRequestOperatorMetaType();
+        QSignalSpy answers(manager, &LuRegisterLoginManager::errorCode);
+        manager->login("13700000000", "earlier");
+        QVERIFY(m_account->waitForRequests("/user/userLogin", 1, 2000));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shownAfter = -1;
+        ModalAnswerer closeDialog([&](QWidget *modal) {
+            shownAfter = clock.elapsed();
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        QVERIFY(!state->loginGate());
+        QVERIFY(closeDialog.answered());
+        QVERIFY2(shownAfter >= 2995, qPrintable(QString::number(shownAfter)));
+        QVERIFY(!answers.isEmpty());
+        QCOMPARE(answers.first().at(1).toInt(), 9);
+        // The earlier login's refusal did not sign out: it was not the newest.
+        QVERIFY(state->loginState());
+
+        // The gate's own login answers late; being the newest, it signs in.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 15000);
+        QCOMPARE(answers.at(1).at(1).toInt(), 10);
+        QVERIFY(state->isLogin());
+        QString account, password;
+        QVERIFY(state->loadLoginAccount(account, password));
+        QCOMPARE(account, QStringLiteral("13700000000"));
+        QCOMPARE(password, QStringLiteral("pw-3"));
+    }
+
     void closingTheLoginDialogEndsWithoutWindow()
     {
         DecodeOperator::instance()->setLoginState(false);
