@@ -110,8 +110,14 @@ QtTelnetPrivate::QtTelnetPrivate(QtTelnet *parent)
 
 QtTelnetPrivate::~QtTelnetPrivate()
 {
+    // A connected socket announces its disconnection while it is deleted;
+    // nothing here may hear it any more.
+    if (socket)
+        socket->disconnect(this);
     delete exceptionNotifier;
+    exceptionNotifier = nullptr;
     delete authenticator;
+    qDeleteAll(authenticatorsByType);
     delete socket;
 }
 
