@@ -16,10 +16,10 @@ class LuConsoleLogin : public QObject
 {
     Q_OBJECT
 public:
-    static const int kRetries = 2;
+    static constexpr int kRetries = 2;
     // Prompts answered per start(): a console asking again and again gets
     // the password only this often.
-    static const int kMaxPromptAnswers = 3;
+    static constexpr int kMaxPromptAnswers = 3;
 
     explicit LuConsoleLogin(LuTelnetManager *telnet, QObject *parent = nullptr);
 
@@ -65,7 +65,7 @@ class LuConsoleSendQueue : public QObject
 {
     Q_OBJECT
 public:
-    static const int kMinSpacingMs = 10;
+    static constexpr int kMinSpacingMs = 10;
 
     explicit LuConsoleSendQueue(LuTelnetManager *telnet, QObject *parent = nullptr);
 
