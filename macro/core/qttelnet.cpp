@@ -581,7 +581,7 @@ void QtTelnet::logout()
 
 void QtTelnet::sendControl(QtTelnet::Control ctrl)
 {
-    static const unsigned char codes[] = {GA, IP, AYT, AO, EC, EL, BRK, EOF_, SUSP, ABORT};
+    static const unsigned char codes[] = {GA, IP, AYT, AO, EC, EL, BRK, EndOfFileCommand, SUSP, ABORT};
     const int index = int(ctrl);
     if (index < 0 || index > 9)
         return;

@@ -17,7 +17,7 @@ enum : unsigned char {
     // commands
     SE = 240, NOP = 241, DM = 242, BRK = 243, IP = 244, AO = 245, AYT = 246, EC = 247, EL = 248,
     GA = 249, SB = 250, WILL = 251, WONT = 252, DO = 253, DONT = 254, IAC = 255,
-    EOF_ = 236, SUSP = 237, ABORT = 238,
+    EndOfFileCommand = 236, SUSP = 237, ABORT = 238,
     // options
     Echo = 1, SuppressGoAhead = 3, Status = 5, Logout = 18, TerminalType = 24, NAWS = 31,
     Linemode = 34, Authentication = 37,

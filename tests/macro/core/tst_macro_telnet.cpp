@@ -169,6 +169,19 @@ private slots:
         QCOMPARE(out.count(), 1);
     }
 
+    void unterminatedSubnegotiationIsBounded()
+    {
+        Session s;
+        QVERIFY(s.open());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped \\d+ bytes of an unterminated telnet sequence"));
+        s.console.send({b({255, 250, 24}) + QByteArray(70 * 1024, 'j')});
+        s.console.waitForIdle(200);
+        s.console.send({QByteArray("after")});
+        // Junk past the bound may come through as text; what matters is
+        // that the stream moves on.
+        QTRY_VERIFY(s.messages.contains("after"));
+    }
+
     void connectionErrorIsRelayed()
     {
         QTcpServer closed;
