@@ -5,7 +5,7 @@
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 #include "app/widgets/framelesshelper.h"
-#include "macro/lutelnetmanager.h"
+#include "macro/core/lutelnetmanager.h"
 #include "midi/midiservice.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/ui/decodeoperatorwidget.h"

@@ -4,7 +4,7 @@
 #include "app/shell/appmain.h"
 #include "app/state/decodeoperator.h"
 #include "midi/midiservice.h"
-#include "macro/lutelnetmanager.h"
+#include "macro/core/lutelnetmanager.h"
 #include "tests/support/modalanswerer.h"
 #include "src/lumaretresources.h"
 #include "transcode/ui/decodeoperatorwidget.h"

@@ -1,4 +1,4 @@
-#include "macro/lumacrowidget.h"
+#include "macro/ui/lumacrowidget.h"
 
 #include "app/widgets/placeholderpage.h"
 
