@@ -104,6 +104,9 @@ void MIDIDevice::saveSettings()
 
 bool MIDIDevice::open()
 {
+    // Opening again starts afresh: a refused reopen must not strand the
+    // handle that is open now.
+    close();
     HMIDIIN handle = nullptr;
     const MMRESULT result = midiInOpen(&handle, UINT(m_index), reinterpret_cast<DWORD_PTR>(&midiInputCallback),
                                        reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);

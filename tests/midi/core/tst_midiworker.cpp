@@ -86,6 +86,12 @@ private slots:
         onWorker(&w, [&] { isOpen = w.input()->device(0)->isOpen(); });
         QCOMPARE(isOpen, open);
         QCOMPARE(reg->openHandles(id), open ? 1 : 0);
+        // Opening again reports the outcome, leaves at most one handle, and a
+        // reopened port still reports each message once.
+        bool opened = !open;
+        onWorker(&w, [&] { opened = w.input()->open(0); });
+        QCOMPARE(opened, open);
+        QCOMPARE(reg->openHandles(id), open ? 1 : 0);
         // Nothing arrives from a port that did not open.
         QSignalSpy spy(&w, QOverload<uint, uint, uint, uchar, uint>::of(&MIDIWorker::signal_valueChanged));
         reg->inject(id, 0x7F3C90);
