@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 # The per-message debug lines are not part of the road being measured.
 export QT_LOGGING_RULES="*.debug=false"
-out=$("$bin" "${1:-10000}" "${2:-1000}")
+out=$("$bin" "${1:-10000}" "${2:-1000}") || true # losses are reported below
 echo "$out"
 echo "$out" | awk '
   /^reference/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); r[kv[1]] = kv[2] } }

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct Run
     std::vector<std::int64_t> sentNs;
     std::vector<std::int64_t> gotNs;
     int received = 0;
+    std::atomic<bool> injected{false};
 };
 
 // Injects count sequence numbers at a steady rate from a thread of its own.
@@ -42,6 +45,7 @@ std::thread pace(int count, int rate, Run *run, Send send)
             send(i);
             next += period;
         }
+        run->injected = true;
     });
 }
 
@@ -81,7 +85,9 @@ int main(int argc, char **argv)
     MIDIService *service = MIDIService::instance();
 
     // The MIDI road; the sequence number rides in cc and data 2.
-    Run midi{std::vector<std::int64_t>(size_t(count)), std::vector<std::int64_t>(size_t(count)), 0};
+    Run midi;
+    midi.sentNs.resize(size_t(count));
+    midi.gotNs.resize(size_t(count));
     QObject::connect(service, QOverload<uint, uint, uint, uchar, uint>::of(&MIDIService::valueChanged), &app,
                      [&](uint, uint, uint cc, uchar value, uint) {
                          const int seq = int(cc) * 128 + (value >> 1);
@@ -97,7 +103,9 @@ int main(int argc, char **argv)
     Hop hop;
     hop.moveToThread(&hopThread);
     hopThread.start();
-    Run ref{std::vector<std::int64_t>(size_t(count)), std::vector<std::int64_t>(size_t(count)), 0};
+    Run ref;
+    ref.sentNs.resize(size_t(count));
+    ref.gotNs.resize(size_t(count));
     std::atomic<int> refSeq{0};
     QObject::connect(&hop, &Hop::passed, &app, [&](int) {
         const int seq = refSeq++;
@@ -110,11 +118,12 @@ int main(int argc, char **argv)
     std::thread injector;
     auto finishWhen = [&](Run &run, std::function<void()> next) {
         auto *poll = new QTimer(&app);
-        QObject::connect(poll, &QTimer::timeout, &app, [&, poll, next] {
-            static int idle = 0;
-            if (run.received < count && ++idle < 3000)
+        auto idle = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, &app, [&, poll, next, idle] {
+            // Waits for the injector, then at most 2 s for stragglers: what
+            // has not arrived by then counts as lost.
+            if (!run.injected || (run.received < count && ++*idle < 1000))
                 return;
-            idle = 0;
             poll->deleteLater();
             injector.join();
             next();
