@@ -6,7 +6,8 @@
 #include "app/state/version.h"
 #include "app/widgets/framelesshelper.h"
 #include "macro/core/lutelnetmanager.h"
-#include "midi/midiservice.h"
+#include "midi/core/midiservice.h"
+#include "midi/ui/configuremidiinput.h"
 #include "transcode/core/decdethreadpool.h"
 #include "transcode/ui/decodeoperatorwidget.h"
 #include "transcode/ui/decodeprogressdialog.h"
@@ -27,6 +28,7 @@ DecodeTool::DecodeTool(QWidget *parent)
     : QDialog(parent)
 {
     MIDIService::create(this);
+    installMidiInputConfigureDialog();
     LuTelnetManager::instance()->init();
 
     ui = new Ui::DecodeToolClass;

@@ -1,6 +1,80 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>ConfigureMIDIInput</name>
+    <message>
+        <source>Configure MIDI Input Plugin</source>
+        <translation>Configure MIDI Input Plugin</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Edit...</translation>
+    </message>
+    <message>
+        <source>Edit the selected input line</source>
+        <translation>Edit the selected input line</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MIDI Channel</source>
+        <translation>MIDI Channel</translation>
+    </message>
+    <message>
+        <source>Feedback line</source>
+        <translation>Feedback line</translation>
+    </message>
+    <message>
+        <source>Any Channel</source>
+        <translation>Any Channel</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigureMIDILine</name>
+    <message>
+        <source>Configure MIDI Input Line</source>
+        <translation>Configure MIDI Input Line</translation>
+    </message>
+    <message>
+        <source>Feedback Line</source>
+        <translation>Feedback Line</translation>
+    </message>
+    <message>
+        <source>The MIDI line that is used to send feedback data to the input device (to move motorized sliders etc.)</source>
+        <translation>The MIDI line that is used to send feedback data to the input device (to move motorized sliders etc.)</translation>
+    </message>
+    <message>
+        <source>MIDI Channel</source>
+        <translation>MIDI Channel</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>Any Channel</source>
+        <translation>Any Channel</translation>
+    </message>
+</context>
+<context>
     <name>DecodeAbout</name>
     <message>
         <source>关于/登录</source>
@@ -582,6 +656,51 @@
     <message>
         <source>认证工程师</source>
         <translation>Certified Engineer</translation>
+    </message>
+</context>
+<context>
+    <name>MIDIDevice</name>
+    <message>
+        <source>MIDI Input is not available.</source>
+        <translation>MIDI Input is not available.</translation>
+    </message>
+    <message>
+        <source>Device is working correctly.</source>
+        <translation>Device is working correctly.</translation>
+    </message>
+    <message>
+        <source>MIDI Channel</source>
+        <translation>MIDI Channel</translation>
+    </message>
+    <message>
+        <source>Any</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source>Feedback Line</source>
+        <translation>Feedback Line</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>MIDIInput</name>
+    <message>
+        <source>This plugin provides input support for various MIDI devices.</source>
+        <translation>This plugin provides input support for various MIDI devices.</translation>
+    </message>
+</context>
+<context>
+    <name>MIDIOutput</name>
+    <message>
+        <source>Microsoft GS Wavetable Synth</source>
+        <translation>Microsoft GS Wavetable Synth</translation>
+    </message>
+    <message>
+        <source>This plugin provides input support for various MIDI devices.</source>
+        <translation>This plugin provides input support for various MIDI devices.</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,7 @@
 
 #include "app/shell/appmain.h"
 #include "app/state/decodeoperator.h"
-#include "midi/midiservice.h"
+#include "midi/core/midiservice.h"
 #include "macro/core/lutelnetmanager.h"
 #include "tests/support/modalanswerer.h"
 #include "src/lumaretresources.h"
@@ -68,7 +68,7 @@ private slots:
         DecodeOperator::instance()->settings->setValue("dialogSize", QSize(800, 600));
         DecodeTool window;
         QVERIFY(window.isVisible());
-        QCOMPARE(MIDIService::instance()->notificationWindow(), static_cast<QWidget *>(&window));
+        QCOMPARE(MIDIService::instance()->notificationWindow(), static_cast<QObject *>(&window));
         QVERIFY(LuTelnetManager::instance()->isInitialised());
 
         QTabWidget *tabs = window.form()->tabWidget;

@@ -1,8 +1,8 @@
-#include "midi/luloopmidi.h"
+#include "midi/ui/lurtpmidipanel.h"
 
 #include "app/widgets/placeholderpage.h"
 
-LuLoopMidi::LuLoopMidi(QWidget *parent)
+LuRtpMidiPanel::LuRtpMidiPanel(QWidget *parent)
     : QWidget(parent)
 {
     fillPlaceholderPage(this);

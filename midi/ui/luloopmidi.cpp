@@ -1,8 +1,8 @@
-#include "midi/lurtpmidipanel.h"
+#include "midi/ui/luloopmidi.h"
 
 #include "app/widgets/placeholderpage.h"
 
-LuRtpMidiPanel::LuRtpMidiPanel(QWidget *parent)
+LuLoopMidi::LuLoopMidi(QWidget *parent)
     : QWidget(parent)
 {
     fillPlaceholderPage(this);

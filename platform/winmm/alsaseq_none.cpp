@@ -1,0 +1,6 @@
+#include "platform/winmm/alsaseq.h"
+
+bool startAlsaSequencer(MidiRegistry *)
+{
+    return false;
+}
