@@ -49,8 +49,8 @@ QSize ResourceItemStyleDelegate::fitSize(const QSize &picture, const QSize &area
     int width = picture.width();
     int height = picture.height();
     while (width > 0 && (area.width() < width || area.height() < height)) {
-        --width;
         height = int((width - 1) / ratio);
+        --width;
     }
     return QSize(qMax(width, 0), qMax(height, 0));
 }
