@@ -13,6 +13,7 @@
 #include "medialib/browser/searchtypelabel.h"
 #include "medialib/store/explorer.h"
 #include "medialib/store/setting.h"
+#include "src/lumaretresources.h"
 #include "tests/support/testmain.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ private slots:
     void pageChoice();
     void folderChangeClearsText();
     void storeChangesSearchAgain();
+    void textsStayChineseInEnglish();
 
 private:
     void typeText(const QString &text);
@@ -304,6 +307,21 @@ void TestMedialibBrowserPanel::storeChangesSearchAgain()
     QString error;
     QVERIFY(Explorer::instance()->removeResources({path}, error));
     QCOMPARE(BrowserFixture::gridNames(m_panel->resourceView()).size(), before);
+}
+
+void TestMedialibBrowserPanel::textsStayChineseInEnglish()
+{
+    lumaretInitResources();
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+    // The catalogue is the English one, and it leaves this page alone.
+    QCOMPARE(english.translate("SystemSettingsWidget", "确定"), QStringLiteral("Ok"));
+    for (const char *context : {"ResourceView", "ResourceViewPanel", "ResourceAddTipView",
+                                "DustbinEmptyTipView"}) {
+        for (const char *text : {"确定", "取消", "提示", "复制", "删除", "关键字", "回收站为空",
+                                 "拖入视频、图片、音频文件到这里"})
+            QCOMPARE(english.translate(context, text), QString());
+    }
 }
 
 LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserPanel)
