@@ -17,6 +17,9 @@
 #include "tests/support/testmain.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +45,7 @@ private slots:
     void pageChoice();
     void folderChangeClearsText();
     void storeChangesSearchAgain();
+    void dropOnTheAddPageImports();
     void textsStayChineseInEnglish();
 
 private:
@@ -307,6 +311,29 @@ void TestMedialibBrowserPanel::storeChangesSearchAgain()
     QString error;
     QVERIFY(Explorer::instance()->removeResources({path}, error));
     QCOMPARE(BrowserFixture::gridNames(m_panel->resourceView()).size(), before);
+}
+
+void TestMedialibBrowserPanel::dropOnTheAddPageImports()
+{
+    BrowserFixture::selectFolder(m_emptyFolder);
+    QVERIFY(!m_panel->resourceAddTipView()->isHidden());
+    const QString path = m_dir.filePath(QStringLiteral("dropped/new #1.png"));
+    QVERIFY(BrowserFixture::writePng(path, 16, 16, Qt::blue));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QWidget *page = m_panel->resourceAddTipView();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+    // Stored, related to the shown folder, and the grid took the page's place.
+    QVERIFY(Explorer::instance()->resourceByPath(path));
+    QCOMPARE(BrowserFixture::gridNames(m_panel->resourceView()), QStringList{"new #1.png"});
+    QVERIFY(m_panel->resourceAddTipView()->isHidden());
+    QVERIFY(!m_panel->resourceView()->isHidden());
+    QString error;
+    QVERIFY(Explorer::instance()->removeResources({path}, error));
 }
 
 void TestMedialibBrowserPanel::textsStayChineseInEnglish()
