@@ -47,6 +47,36 @@ QStringList leftovers(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
 }
 
+// The worker's signals as the GUI thread receives them (queued), so the test
+// reads its lists on one thread only.
+class WorkerLog : public QObject
+{
+public:
+    explicit WorkerLog(FileSystem *worker)
+    {
+        connect(worker, &FileSystem::processBegin, this, [this](int max) { begins.append(max); });
+        connect(worker, &FileSystem::processChanged, this, [this](int n) { changes.append(n); });
+        connect(worker, &FileSystem::processFinished, this,
+                [this](int max) { finishes.append(max); });
+        connect(worker, &FileSystem::fileCopyed, this,
+                [this](const QString &src, const QString &) { copied.append(src); });
+        connect(worker, &FileSystem::fileCopyError, this,
+                [this](const QString &src, const QString &) { copyFailed.append(src); });
+        connect(worker, &FileSystem::fileCliped, this,
+                [this](const QString &src, const QString &) { clipped.append(src); });
+        connect(worker, &FileSystem::fileRemoved, this,
+                [this](const QString &path) { removed.append(path); });
+    }
+
+    QList<int> begins;
+    QList<int> changes;
+    QList<int> finishes;
+    QStringList copied;
+    QStringList copyFailed;
+    QStringList clipped;
+    QStringList removed;
+};
+
 } // namespace
 
 class TestMedialibBrowserExport : public QObject
@@ -88,24 +118,15 @@ void TestMedialibBrowserExport::copyNeverOverwrites()
     map.insert(src + "missing.bin", dest + "missing.bin");
 
     FileSystem worker;
-    QSignalSpy begin(&worker, &FileSystem::processBegin);
-    QSignalSpy changed(&worker, &FileSystem::processChanged);
-    QSignalSpy copied(&worker, &FileSystem::fileCopyed);
-    QSignalSpy failed(&worker, &FileSystem::fileCopyError);
-    QSignalSpy finished(&worker, &FileSystem::processFinished);
+    WorkerLog log(&worker);
     worker.copyFiles(map, false);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(begin.first().first().toInt(), 4);
-    QCOMPARE(finished.first().first().toInt(), 4);
-    QList<int> values;
-    for (const QList<QVariant> &args : qAsConst(changed))
-        values.append(args.first().toInt());
-    QCOMPARE(values, QList<int>({0, 1, 2, 3}));
+    QTRY_COMPARE_WITH_TIMEOUT(log.finishes.size(), 1, 10000);
+    QCOMPARE(log.begins, QList<int>{4});
+    QCOMPARE(log.finishes, QList<int>{4});
+    QCOMPARE(log.changes, QList<int>({0, 1, 2, 3}));
     QVERIFY(!worker.isBusy());
-    QCOMPARE(failed.size(), 2);
-    QCOMPARE(failed.at(0).at(0).toString(), src + "a.bin");
-    QCOMPARE(failed.at(1).at(0).toString(), src + "missing.bin");
-    QCOMPARE(copied.size(), 2);
+    QCOMPARE(log.copyFailed, QStringList({src + "a.bin", src + "missing.bin"}));
+    QCOMPARE(log.copied, QStringList({src + "b.bin", src + "c.bin"}));
     QCOMPARE(hashOf(dest + "a.bin"), QCryptographicHash::hash("old a", QCryptographicHash::Sha256));
     QCOMPARE(hashOf(dest + "b.bin"), hashOf(src + "b.bin"));
     QCOMPARE(hashOf(dest + "c.bin"), hashOf(src + "c.bin"));
@@ -120,20 +141,18 @@ void TestMedialibBrowserExport::coverReplaces()
     QVERIFY(writeBytes(src, "new"));
     QVERIFY(writeBytes(dest, "old"));
     FileSystem worker;
-    QSignalSpy finished(&worker, &FileSystem::processFinished);
-    QSignalSpy copied(&worker, &FileSystem::fileCopyed);
+    WorkerLog log(&worker);
     worker.copyFiles({{src, dest}}, true);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(copied.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.finishes.size(), 1, 10000);
+    QCOMPARE(log.copied.size(), 1);
     QCOMPARE(hashOf(dest), hashOf(src));
 
     // A move with cover replaces too, and the source is gone.
     const QString moved = m_dir.filePath(QStringLiteral("w2/dest/moved.bin"));
     QVERIFY(writeBytes(moved, "old"));
-    QSignalSpy clipped(&worker, &FileSystem::fileCliped);
     worker.clipFiles({{src, moved}}, true);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(clipped.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.finishes.size(), 2, 10000);
+    QCOMPARE(log.clipped.size(), 1);
     QVERIFY(!QFileInfo::exists(src));
     QCOMPARE(hashOf(moved), QCryptographicHash::hash("new", QCryptographicHash::Sha256));
 }
@@ -150,16 +169,15 @@ void TestMedialibBrowserExport::busyWorkerDropsRequests()
     const QString dest = m_dir.filePath(QStringLiteral("w3/out/"));
     QDir().mkpath(dest);
     FileSystem worker;
-    QSignalSpy begin(&worker, &FileSystem::processBegin);
-    QSignalSpy finished(&worker, &FileSystem::processFinished);
+    WorkerLog log(&worker);
     worker.copyFiles({{src, dest + "big.bin"}}, false);
     QVERIFY(worker.isBusy());
     worker.copyFiles({{src, dest + "second.bin"}}, false);
     worker.removeFiles({src});
-    QVERIFY(finished.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(log.finishes.size(), 1, 30000);
     QTest::qWait(50);
-    QCOMPARE(begin.size(), 1);
-    QCOMPARE(finished.size(), 1);
+    QCOMPARE(log.begins.size(), 1);
+    QCOMPARE(log.finishes.size(), 1);
     QVERIFY(!QFileInfo::exists(dest + "second.bin"));
     QVERIFY(QFileInfo::exists(src));
     QCOMPARE(QFileInfo(dest + "big.bin").size(), 64ll << 20);
@@ -171,11 +189,10 @@ void TestMedialibBrowserExport::removeReportsMissingFiles()
     const QString missing = m_dir.filePath(QStringLiteral("w4/missing.bin"));
     QVERIFY(writeBytes(present, "x"));
     FileSystem worker;
-    QSignalSpy removed(&worker, &FileSystem::fileRemoved);
-    QSignalSpy finished(&worker, &FileSystem::processFinished);
+    WorkerLog log(&worker);
     worker.removeFiles({present, missing});
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(removed.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(log.finishes.size(), 1, 10000);
+    QCOMPARE(log.removed, QStringList({present, missing}));
     QVERIFY(!QFileInfo::exists(present));
 }
 
@@ -191,9 +208,9 @@ void TestMedialibBrowserExport::destroyDuringLongCopy()
     const QString dest = m_dir.filePath(QStringLiteral("w5/out/"));
     QDir().mkpath(dest);
     auto worker = std::make_unique<FileSystem>();
-    QSignalSpy begin(worker.get(), &FileSystem::processBegin);
+    auto log = std::make_unique<WorkerLog>(worker.get());
     worker->copyFiles({{src, dest + "sparse.bin"}, {src + "x", dest + "second.bin"}}, false);
-    QVERIFY(begin.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(log->begins.size(), 1, 10000);
     QElapsedTimer timer;
     timer.start();
     worker.reset();
@@ -243,8 +260,12 @@ void TestMedialibBrowserExport::exportFromTheGrid()
             return;
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             folderCaption = dialog->windowTitle();
+            // The folder typed as an absolute path inside the folder itself
+            // (which lists no subfolder), so nothing else can be selected.
             dialog->setDirectory(target);
-            dialog->selectFile(target);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(target);
             QMetaObject::invokeMethod(dialog, "accept");
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxTitle = box->windowTitle();
@@ -283,14 +304,14 @@ void TestMedialibBrowserExport::cancelledFolderDialogStartsNothing()
     ResourceView view;
     view.setResources(Explorer::instance()->searchResourcesByType(all, 5, QString(), 0));
     view.listWidget()->selectAll();
-    QSignalSpy begin(view.fileSystem(), &FileSystem::processBegin);
+    WorkerLog log(view.fileSystem());
     QTimer::singleShot(100, [] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });
     view.onActResExport();
     QTest::qWait(100);
-    QCOMPARE(begin.size(), 0);
+    QCOMPARE(log.begins.size(), 0);
     QVERIFY(!view.fileSystem()->isBusy());
 }
 
