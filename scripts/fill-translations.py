@@ -227,11 +227,26 @@ TABLE = {
 }
 
 
+# Pages whose texts stay Chinese in English too: their entries are kept
+# empty (lrelease leaves them out), whatever lupdate guessed.
+KEEP_CHINESE = {
+    "DustbinEmptyTipView",
+    "ResourceAddTipView",
+    "ResourceView",
+    "ResourceViewPanel",
+}
+
+
 def main(path):
     tree = ET.parse(path)
     filled = 0
     for context in tree.getroot().iter("context"):
         name = context.findtext("name")
+        if name in KEEP_CHINESE:
+            for translation in context.iter("translation"):
+                translation.text = None
+                translation.set("type", "unfinished")
+            continue
         for message in context.iter("message"):
             source = message.findtext("source")
             translation = message.find("translation")

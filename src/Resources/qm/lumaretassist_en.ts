@@ -562,6 +562,13 @@
     </message>
 </context>
 <context>
+    <name>DustbinEmptyTipView</name>
+    <message>
+        <source>回收站为空</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>LASettingDialog</name>
     <message>
         <source>皮肤</source>
@@ -793,6 +800,179 @@
     <message>
         <source>提示</source>
         <translation>Hint</translation>
+    </message>
+</context>
+<context>
+    <name>ResourceAddTipView</name>
+    <message>
+        <source>拖入视频、图片、音频文件到这里</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceView</name>
+    <message>
+        <source>不排列</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件大小（大-&gt;小）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件大小（小-&gt;大）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件名称（大-&gt;小）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件名称（小-&gt;大）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>添加日期（大-&gt;小）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>添加日期（小-&gt;大）</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>询问</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>存在重复添加，是否覆盖所有?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>是</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>否</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件导出</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>用默认应用打开</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>在文件夹中打开</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>复制</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>导出</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>还原</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>永久删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>移除文件夹</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>查看</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>大图标</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>中图标</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>小图标</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>排列</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>修改名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>是否永久删除资源</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>导出路径选择</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>源文件不存在</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>目标文件夹中已有同名文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>拷贝失败</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>以下文件未导出:</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceViewPanel</name>
+    <message>
+        <source>关键字</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>首字母</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>标签</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
