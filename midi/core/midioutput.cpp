@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 MIDIOutput::MIDIOutput(QObject *parent)
     : QLCOutPlugin(parent)
@@ -181,6 +182,46 @@ bool MIDIOutput::sendFeedbackAt(int position, uint pluginChannel, uchar value)
     if (!dev)
         return false;
     dev->sendFeedback(pluginChannel, value);
+    return true;
+}
+
+bool MIDIOutput::addDevice(MIDIDevice *device)
+{
+    if (!device || device->role() != MIDIDevice::Output || QThread::currentThread() != thread()
+        || device->thread() != thread())
+        return false;
+    if (device->uniqueName().isEmpty())
+        device->setUniqueName(makeUniqueName(device->name()));
+    QMutexLocker lock(&m_lock);
+    if (m_devices.contains(device))
+        return false;
+    for (const MIDIDevice *dev : m_devices)
+        if (dev->index() == device->index())
+            return false;
+    device->setParent(this);
+    device->setUsable(!m_exclusions.contains(device->name()));
+    m_devices.append(device);
+    // Opened under the lock: a send from the GUI thread may already reach it.
+    device->openOutput();
+    lock.unlock();
+    emit deviceAdded(device->info());
+    emit configurationChanged();
+    return true;
+}
+
+bool MIDIOutput::removeDevice(MIDIDevice *device)
+{
+    if (!device || QThread::currentThread() != thread())
+        return false;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_devices.removeOne(device))
+            return false;
+        device->closeOutput();
+    }
+    emit deviceRemoved(device->info());
+    device->deleteLater();
+    emit configurationChanged();
     return true;
 }
 
