@@ -30,22 +30,39 @@ QString MIDIOutput::name()
     return QStringLiteral("MIDI Input");
 }
 
-MIDIDevice *MIDIOutput::deviceAt(uint output) const
+MIDIDevice *MIDIOutput::deviceAt(int position) const
 {
-    return output < uint(m_devices.size()) ? m_devices.at(int(output)) : nullptr;
+    return position >= 0 && position < m_devices.size() ? m_devices.at(position) : nullptr;
+}
+
+// Output numbers are system indexes; they differ from list positions once a
+// port's capabilities could not be read.
+MIDIDevice *MIDIOutput::deviceLocked(uint output) const
+{
+    for (MIDIDevice *dev : m_devices)
+        if (dev->index() == int(output))
+            return dev;
+    return nullptr;
+}
+
+MIDIDevice *MIDIOutput::device(uint output)
+{
+    QMutexLocker lock(&m_lock);
+    return deviceLocked(output);
 }
 
 void MIDIOutput::open(uint output)
 {
+    // Under the lock: a send from the GUI thread opens lazily too.
     QMutexLocker lock(&m_lock);
-    if (MIDIDevice *dev = deviceAt(output))
+    if (MIDIDevice *dev = deviceLocked(output))
         dev->openOutput();
 }
 
 void MIDIOutput::close(uint output)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = deviceAt(output);
+    MIDIDevice *dev = deviceLocked(output);
     if (!dev) {
         qDebug() << name() << "has no input number:" << output;
         return;
@@ -76,7 +93,7 @@ QString MIDIOutput::infoText(uint output)
                + QStringLiteral("</P>");
     } else {
         QMutexLocker lock(&m_lock);
-        if (MIDIDevice *dev = deviceAt(output))
+        if (MIDIDevice *dev = deviceLocked(output))
             str += dev->infoText();
     }
     str += QStringLiteral("</BODY></HTML>");
@@ -155,7 +172,7 @@ int MIDIOutput::sendMtcToName(const QString &productName, qulonglong ms, int fps
 bool MIDIOutput::sendMessageAt(int position, uint channel, uint cc, uchar value, uint ccType)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = position >= 0 ? deviceAt(uint(position)) : nullptr;
+    MIDIDevice *dev = deviceAt(position);
     if (!dev)
         return false;
     dev->sendMessage(channel, cc, value, ccType);
@@ -178,7 +195,7 @@ int MIDIOutput::sendMessageToName(const QString &productName, uint channel, uint
 bool MIDIOutput::sendFeedbackAt(int position, uint pluginChannel, uchar value)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = position >= 0 ? deviceAt(uint(position)) : nullptr;
+    MIDIDevice *dev = deviceAt(position);
     if (!dev)
         return false;
     dev->sendFeedback(pluginChannel, value);
@@ -201,9 +218,8 @@ bool MIDIOutput::addDevice(MIDIDevice *device)
     device->setParent(this);
     device->setUsable(!m_exclusions.contains(device->name()));
     m_devices.append(device);
-    // Opened under the lock: a send from the GUI thread may already reach it.
-    device->openOutput();
     lock.unlock();
+    open(uint(device->index()));
     emit deviceAdded(device->info());
     emit configurationChanged();
     return true;
@@ -262,7 +278,7 @@ void MIDIOutput::rescan()
             QMutexLocker lock(&m_lock);
             m_devices.append(dev);
         }
-        dev->openOutput();
+        open(uint(port.first));
         emit deviceAdded(dev->info());
         emit configurationChanged();
     }

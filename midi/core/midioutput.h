@@ -26,6 +26,9 @@ public:
     void writeData(uint output, const QByteArray &data) override;
     bool canConfigure() override;
 
+    // The device of a system index, or null. Not for use across threads: the
+    // pointer is valid on the worker thread until the next rescan.
+    MIDIDevice *device(uint output);
     QList<MIDIDeviceInfo> deviceInfos();
     int deviceCount();
     QStringList usableNames();
@@ -61,7 +64,8 @@ signals:
     void deviceRemoved(MIDIDeviceInfo device);
 
 private:
-    MIDIDevice *deviceAt(uint output) const;
+    MIDIDevice *deviceAt(int position) const;
+    MIDIDevice *deviceLocked(uint output) const;
 
     QList<MIDIDevice *> m_devices;
     QList<QPair<int, QString>> m_lastPorts;

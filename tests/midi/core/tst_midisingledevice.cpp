@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 class TestMidiSingleDevice : public QObject
 {
@@ -236,6 +237,62 @@ private slots:
         QCOMPARE(w.output()->outputs(), QStringList({"Out A"}));
         QCOMPARE(w.output()->sendToUniqueName("Out B", 0x643C90), 0);
         QVERIFY(reg->sent(b).isEmpty());
+    }
+
+    void outputNumbersAreSystemIndexes()
+    {
+        const auto broken = reg->addOutput("Broken", {true, nullptr});
+        reg->setCapsError(broken, MMSYSERR_NODRIVER);
+        const auto b = reg->addOutput("Out B", {true, nullptr});
+        MIDIWorker w;
+        // Listed at position 0, named by its system index 1.
+        QCOMPARE(w.output()->outputs(), QStringList({"Out B"}));
+        QCOMPARE(reg->openHandles(b), 1);
+        QString name0 = "unset", name1;
+        onWorker(&w, [&] {
+            name0 = w.output()->device(0) ? w.output()->device(0)->name() : QString();
+            name1 = w.output()->device(1) ? w.output()->device(1)->name() : QString();
+        });
+        QVERIFY(name0.isEmpty());
+        QCOMPARE(name1, QString("Out B"));
+        QVERIFY(w.output()->infoText(1).contains("<B>Out B</B>"));
+        QVERIFY(!w.output()->infoText(0).contains("<B>"));
+        onWorker(&w, [&] { w.output()->close(0); });
+        QCOMPARE(reg->openHandles(b), 1);
+        onWorker(&w, [&] { w.output()->close(1); });
+        QCOMPARE(reg->openHandles(b), 0);
+        onWorker(&w, [&] { w.output()->open(1); });
+        QCOMPARE(reg->openHandles(b), 1);
+        // Sends by list position still address position 0.
+        QVERIFY(w.output()->sendMessageAt(0, 0, 7, 200, 0xB0));
+        QCOMPARE(reg->sent(b).size(), 1);
+    }
+
+    // Sends from this thread while the worker rebuilds the list: each port
+    // ends with exactly one open handle (a lazy open in a send must not race
+    // the rescan's open and leak a second handle).
+    void sendsDuringRescansOpenOnce()
+    {
+        const auto a = reg->addOutput("Out A", {true, nullptr});
+        MIDIWorker w;
+        std::atomic<bool> stop{false};
+        std::atomic<int> sends{0};
+        MIDIOutput *out = w.output();
+        std::thread sender([&] {
+            while (!stop) {
+                sends += out->sendToUniqueName("Out A", 0x643C90);
+            }
+        });
+        for (int i = 0; i < 100; ++i) {
+            const auto extra = reg->addOutput("Extra", {true, nullptr});
+            onWorker(&w, [&] { w.output()->rescan(); });
+            reg->remove(extra, true);
+            onWorker(&w, [&] { w.output()->rescan(); });
+            QCOMPARE(reg->openHandles(a), 1);
+        }
+        stop = true;
+        sender.join();
+        QVERIFY(sends > 0);
     }
 };
 
