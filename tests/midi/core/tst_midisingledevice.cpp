@@ -46,6 +46,7 @@ private slots:
         QCOMPARE(w.input()->inputs(), QStringList({"Keys"}));
 
         QSignalSpy added(w.input(), &MIDIInput::deviceAdded);
+        QSignalSpy announced(&w, &MIDIWorker::signal_deviceAdded);
         QSignalSpy changed(w.input(), &QLCInPlugin::configurationChanged);
         QSignalSpy values(&w, QOverload<uint, uint, uint, uchar, uint>::of(&MIDIWorker::signal_valueChanged));
         bool ok = false;
@@ -60,6 +61,7 @@ private slots:
         QCOMPARE(added[0][0].value<MIDIDeviceInfo>().index, 1);
         QCOMPARE(added[0][0].value<MIDIDeviceInfo>().uniqueName, QString("Pads"));
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(announced.count(), 1); // on to the service
         QCOMPARE(reg->openHandles(pads), 1);
         // Owned by the plug-in, and its input reaches the worker by system index.
         QObject *parent = nullptr;
@@ -119,6 +121,7 @@ private slots:
         MIDIWorker w;
         QCOMPARE(reg->openHandles(pads), 1);
         QSignalSpy removed(w.input(), &MIDIInput::deviceRemoved);
+        QSignalSpy announced(&w, &MIDIWorker::signal_deviceRemoved);
         QSignalSpy changed(w.input(), &QLCInPlugin::configurationChanged);
         QSignalSpy values(&w, QOverload<uint, uint, uint, uchar, uint>::of(&MIDIWorker::signal_valueChanged));
         std::atomic<bool> destroyed{false};
@@ -141,6 +144,8 @@ private slots:
         QCOMPARE(w.input()->inputs(), QStringList({"Keys"}));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed[0][0].value<MIDIDeviceInfo>().name, QString("Pads"));
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced[0][0].toString(), QString("Pads"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(reg->openHandles(pads), 0);
         QCOMPARE(QSettings().value("midiinput/1/midichannel").toInt(), 5);
