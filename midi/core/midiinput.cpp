@@ -205,6 +205,49 @@ bool MIDIInput::setLineHere(uint input, int feedbackId, uchar channel)
     return true;
 }
 
+bool MIDIInput::addDevice(MIDIDevice *device)
+{
+    if (!device || device->role() != MIDIDevice::Input || QThread::currentThread() != thread()
+        || device->thread() != thread())
+        return false;
+    if (device->uniqueName().isEmpty())
+        device->setUniqueName(makeUniqueName(device->name()));
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_devices.contains(device) || deviceLocked(uint(device->index())))
+            return false;
+        device->setParent(this);
+        m_devices.append(device);
+    }
+    open(uint(device->index()));
+    emit deviceAdded(device->info());
+    emit configurationChanged();
+    return true;
+}
+
+bool MIDIInput::removeDevice(MIDIDevice *device)
+{
+    if (!device || QThread::currentThread() != thread())
+        return false;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_devices.contains(device))
+            return false;
+    }
+    disconnect(device, &MIDIDevice::valueChanged, this, &MIDIInput::slotDeviceValueChanged);
+    disconnect(device, &MIDIDevice::mtcChanged, this, &MIDIInput::slotMTCChanged);
+    device->close();
+    {
+        QMutexLocker lock(&m_lock);
+        m_devices.removeOne(device);
+    }
+    emit deviceRemoved(device->info());
+    // Immediately, as a rescan does: the close event it posted goes with it.
+    delete device;
+    emit configurationChanged();
+    return true;
+}
+
 void MIDIInput::removeAllDevices()
 {
     QMutexLocker lock(&m_lock);

@@ -45,6 +45,15 @@ public:
     // is gone.
     bool setLine(uint input, int feedbackId, uchar channel);
 
+    // One device at a time, on the plug-in's thread. addDevice takes over a
+    // device of the input role living on this thread, lists it, opens it and
+    // announces it; an empty unique name is filled in. It refuses a device
+    // already listed or a system index already taken (an index names one
+    // input). removeDevice closes, unlists, announces and deletes it (its
+    // settings are saved). Both return false when they change nothing.
+    bool addDevice(MIDIDevice *device);
+    bool removeDevice(MIDIDevice *device);
+
 public slots:
     void rescan();
     void slotDeviceValueChanged(uint channel, uint cc, uchar value, uint ccType);

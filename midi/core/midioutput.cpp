@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 MIDIOutput::MIDIOutput(QObject *parent)
     : QLCOutPlugin(parent)
@@ -29,22 +30,39 @@ QString MIDIOutput::name()
     return QStringLiteral("MIDI Input");
 }
 
-MIDIDevice *MIDIOutput::deviceAt(uint output) const
+MIDIDevice *MIDIOutput::deviceAt(int position) const
 {
-    return output < uint(m_devices.size()) ? m_devices.at(int(output)) : nullptr;
+    return position >= 0 && position < m_devices.size() ? m_devices.at(position) : nullptr;
+}
+
+// Output numbers are system indexes; they differ from list positions once a
+// port's capabilities could not be read.
+MIDIDevice *MIDIOutput::deviceLocked(uint output) const
+{
+    for (MIDIDevice *dev : m_devices)
+        if (dev->index() == int(output))
+            return dev;
+    return nullptr;
+}
+
+MIDIDevice *MIDIOutput::device(uint output)
+{
+    QMutexLocker lock(&m_lock);
+    return deviceLocked(output);
 }
 
 void MIDIOutput::open(uint output)
 {
+    // Under the lock: a send from the GUI thread opens lazily too.
     QMutexLocker lock(&m_lock);
-    if (MIDIDevice *dev = deviceAt(output))
+    if (MIDIDevice *dev = deviceLocked(output))
         dev->openOutput();
 }
 
 void MIDIOutput::close(uint output)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = deviceAt(output);
+    MIDIDevice *dev = deviceLocked(output);
     if (!dev) {
         qDebug() << name() << "has no input number:" << output;
         return;
@@ -75,7 +93,7 @@ QString MIDIOutput::infoText(uint output)
                + QStringLiteral("</P>");
     } else {
         QMutexLocker lock(&m_lock);
-        if (MIDIDevice *dev = deviceAt(output))
+        if (MIDIDevice *dev = deviceLocked(output))
             str += dev->infoText();
     }
     str += QStringLiteral("</BODY></HTML>");
@@ -154,7 +172,7 @@ int MIDIOutput::sendMtcToName(const QString &productName, qulonglong ms, int fps
 bool MIDIOutput::sendMessageAt(int position, uint channel, uint cc, uchar value, uint ccType)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = position >= 0 ? deviceAt(uint(position)) : nullptr;
+    MIDIDevice *dev = deviceAt(position);
     if (!dev)
         return false;
     dev->sendMessage(channel, cc, value, ccType);
@@ -177,10 +195,49 @@ int MIDIOutput::sendMessageToName(const QString &productName, uint channel, uint
 bool MIDIOutput::sendFeedbackAt(int position, uint pluginChannel, uchar value)
 {
     QMutexLocker lock(&m_lock);
-    MIDIDevice *dev = position >= 0 ? deviceAt(uint(position)) : nullptr;
+    MIDIDevice *dev = deviceAt(position);
     if (!dev)
         return false;
     dev->sendFeedback(pluginChannel, value);
+    return true;
+}
+
+bool MIDIOutput::addDevice(MIDIDevice *device)
+{
+    if (!device || device->role() != MIDIDevice::Output || QThread::currentThread() != thread()
+        || device->thread() != thread())
+        return false;
+    if (device->uniqueName().isEmpty())
+        device->setUniqueName(makeUniqueName(device->name()));
+    QMutexLocker lock(&m_lock);
+    if (m_devices.contains(device))
+        return false;
+    for (const MIDIDevice *dev : m_devices)
+        if (dev->index() == device->index())
+            return false;
+    device->setParent(this);
+    device->setUsable(!m_exclusions.contains(device->name()));
+    m_devices.append(device);
+    lock.unlock();
+    open(uint(device->index()));
+    emit deviceAdded(device->info());
+    emit configurationChanged();
+    return true;
+}
+
+bool MIDIOutput::removeDevice(MIDIDevice *device)
+{
+    if (!device || QThread::currentThread() != thread())
+        return false;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_devices.removeOne(device))
+            return false;
+        device->closeOutput();
+    }
+    emit deviceRemoved(device->info());
+    device->deleteLater();
+    emit configurationChanged();
     return true;
 }
 
@@ -221,7 +278,7 @@ void MIDIOutput::rescan()
             QMutexLocker lock(&m_lock);
             m_devices.append(dev);
         }
-        dev->openOutput();
+        open(uint(port.first));
         emit deviceAdded(dev->info());
         emit configurationChanged();
     }

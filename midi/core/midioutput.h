@@ -26,6 +26,9 @@ public:
     void writeData(uint output, const QByteArray &data) override;
     bool canConfigure() override;
 
+    // The device of a system index, or null. Not for use across threads: the
+    // pointer is valid on the worker thread until the next rescan.
+    MIDIDevice *device(uint output);
     QList<MIDIDeviceInfo> deviceInfos();
     int deviceCount();
     QStringList usableNames();
@@ -39,6 +42,17 @@ public:
     int sendMessageToName(const QString &name, uint channel, uint cc, uchar value, uint ccType);
     bool sendFeedbackAt(int position, uint pluginChannel, uchar value);
 
+    // One device at a time, on the plug-in's thread. addDevice takes over a
+    // device of the output role living on this thread, marks it usable by the
+    // exclusion list, lists and opens it and announces it; an empty unique
+    // name is filled in. It refuses a device already listed or a system index
+    // already taken. removeDevice closes and unlists it, announces it and
+    // deletes it later, so a send that found it under the lock has finished.
+    // Both return false when they change nothing. A rescan that sees the same
+    // system ports as the last one leaves such changes in place.
+    bool addDevice(MIDIDevice *device);
+    bool removeDevice(MIDIDevice *device);
+
 public slots:
     // Rebuilds the list when the (index, name) list of the system's outputs
     // changed: a swapped port is noticed, not only a changed count.
@@ -50,7 +64,8 @@ signals:
     void deviceRemoved(MIDIDeviceInfo device);
 
 private:
-    MIDIDevice *deviceAt(uint output) const;
+    MIDIDevice *deviceAt(int position) const;
+    MIDIDevice *deviceLocked(uint output) const;
 
     QList<MIDIDevice *> m_devices;
     QList<QPair<int, QString>> m_lastPorts;

@@ -138,6 +138,36 @@ private slots:
         QTRY_COMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(row(tree, 2), QStringList({"3", "Late", "Channel 1", "None"}));
     }
+
+    // One device added or removed on the worker thread reaches the dialog
+    // through the plug-in's announcements.
+    void rowsFollowSingleDevices()
+    {
+        MIDIWorker w;
+        ConfigureMIDIInput dialog(nullptr, w.input());
+        QTreeWidget *tree = dialog.form()->m_tree;
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        reg->addInput("Late", {true, nullptr});
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            w.input(),
+            [&] {
+                auto *dev = new MIDIDevice(MIDIDevice::Input, 2);
+                dev->setName("Late");
+                dev->setMidiChannel(16);
+                ok = w.input()->addDevice(dev);
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(ok);
+        QTRY_COMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(row(tree, 2), QStringList({"3", "Late", "Any Channel", "None"}));
+        QMetaObject::invokeMethod(
+            w.input(), [&] { ok = w.input()->removeDevice(w.input()->device(1)); }, Qt::BlockingQueuedConnection);
+        QVERIFY(ok);
+        QTRY_COMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(row(tree, 0).value(1), QString("Keys"));
+        QCOMPARE(row(tree, 1).value(1), QString("Late"));
+    }
 };
 
 QTEST_MAIN(TestConfigureMidi)
