@@ -5,6 +5,7 @@
 
 #include "calculators/core/ledcalculation.h"
 #include "calculators/ui/decodeshowsendcardplan.h"
+#include "calculators/ui/screencalculationwidget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -62,9 +64,21 @@ int main(int argc, char **argv)
                                   QStringLiteral("OUT.png"));
     QCommandLineOption sizeOption(QStringLiteral("plan-size"), QStringLiteral("Plan picture size WxH."),
                                   QStringLiteral("WxH"), QStringLiteral("1200x600"));
+    QCommandLineOption pageOption(QStringLiteral("show-page"),
+                                  QStringLiteral("Show the calculator page for SECONDS (for screenshots)."),
+                                  QStringLiteral("SECONDS"));
     parser.addOption(planOption);
+    parser.addOption(pageOption);
     parser.addOption(sizeOption);
     parser.process(app);
+
+    if (parser.isSet(pageOption)) {
+        ScreenCalculationWidget page;
+        page.resize(1260, 700);
+        page.show();
+        QTimer::singleShot(qBound(1, parser.value(pageOption).toInt(), 600) * 1000, &app, &QApplication::quit);
+        return app.exec();
+    }
 
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
