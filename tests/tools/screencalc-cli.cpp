@@ -1,0 +1,175 @@
+// Headless driver of the LED wall calculation: one calculation's inputs as a
+// JSON object on standard input, named as the page's fields; every result field
+// as one JSON object on standard output. --plan OUT.png also draws the
+// sending-card plan.
+
+#include "calculators/core/ledcalculation.h"
+#include "calculators/ui/decodeshowsendcardplan.h"
+#include "calculators/ui/screencalculationwidget.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 MaxInput = 1 << 20;
+
+QString textOf(const QJsonObject &o, const char *key, const QString &fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return fallback;
+}
+
+double numberOf(const QJsonObject &o, const char *key, double fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble())
+        return v.toDouble();
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        return ok ? d : fallback;
+    }
+    return fallback;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption planOption(QStringLiteral("plan"), QStringLiteral("Draw the sending-card plan."),
+                                  QStringLiteral("OUT.png"));
+    QCommandLineOption sizeOption(QStringLiteral("plan-size"), QStringLiteral("Plan picture size WxH."),
+                                  QStringLiteral("WxH"), QStringLiteral("1200x600"));
+    QCommandLineOption pageOption(QStringLiteral("show-page"),
+                                  QStringLiteral("Show the calculator page for SECONDS (for screenshots)."),
+                                  QStringLiteral("SECONDS"));
+    parser.addOption(planOption);
+    parser.addOption(pageOption);
+    parser.addOption(sizeOption);
+    parser.process(app);
+
+    if (parser.isSet(pageOption)) {
+        ScreenCalculationWidget page;
+        page.resize(1260, 700);
+        page.show();
+        QTimer::singleShot(qBound(1, parser.value(pageOption).toInt(), 600) * 1000, &app, &QApplication::quit);
+        return app.exec();
+    }
+
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read standard input"));
+    QByteArray bytes;
+    while (bytes.size() <= MaxInput) {
+        const QByteArray chunk = in.read(MaxInput + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > MaxInput)
+        return fail(QStringLiteral("input larger than 1 MiB"));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return fail(QStringLiteral("input is not a JSON object"));
+    const QJsonObject o = doc.object();
+
+    LedCalc::Input input;
+    const QString type = textOf(o, "comboBox_type", QStringLiteral("P3.91"));
+    input.custom = type == QStringLiteral("自定义") || type == QStringLiteral("custom");
+    input.type = type;
+    if (!input.custom && LedCalc::builtinPixelsPer50cm(type) == 0)
+        return fail(QStringLiteral("unknown screen type"));
+    input.boxType = textOf(o, "comboBox_boxtype", QStringLiteral("50x50"));
+    input.boxIndex = input.boxType == QStringLiteral("50x100") ? 1 : 0;
+    const QString card = textOf(o, "comboBox_SelFS", QStringLiteral("230万点"));
+    input.capacityIndex = (card == QStringLiteral("130万点") || card == QStringLiteral("1")) ? 1 : 0;
+    input.width = textOf(o, input.custom ? "lineEdit_custom_screen_w" : "lineEdit_w", QStringLiteral("12"));
+    input.height = textOf(o, input.custom ? "lineEdit_custom_screen_h" : "lineEdit_h", QStringLiteral("5"));
+    input.customPitch = textOf(o, "lineEdit_custom_pixelSpacing", input.customPitch);
+    input.customBoxWidth = textOf(o, "lineEdit_custom_boxType_x", input.customBoxWidth);
+    input.customBoxHeight = textOf(o, "lineEdit_custom_boxType_y", input.customBoxHeight);
+    input.customCapacity = textOf(o, "lineEdit_custom_SelFS", input.customCapacity);
+    input.screensPerPower = qBound(1, LedCalc::checkedInt(numberOf(o, "spinBox_screensperpower", 10)), 99);
+    input.averagePower = numberOf(o, "doubleSpinBox_AVGPower", 0.6);
+    input.maxWidth = qMax(1, LedCalc::checkedInt(numberOf(o, "spinBox_MaxWid", 2560)));
+    input.maxHeight = qMax(1, LedCalc::checkedInt(numberOf(o, "spinBox_MaxHei", 1280)));
+    input.backRackLabel = textOf(o, "label_33", input.backRackLabel);
+
+    const LedCalc::Result r = LedCalc::calculate(input);
+    if (!r.valid)
+        return fail(QStringLiteral("输入尺寸不规范，计算会有错误。"));
+
+    const LedCalc::Split split = LedCalc::splitSendCards(r.capacity, input.maxWidth, input.maxHeight,
+                                                         r.columns, r.rows, r.cabinetPixels);
+    QJsonArray labels;
+    for (const LedCalc::Card &c : split.cards)
+        labels.append(LedCalc::cardLabel(QStringLiteral("卡"), c));
+    const auto num = [](qint64 v) { return QString::number(v); };
+    QJsonObject out;
+    out.insert(input.custom ? "lineEdit_custom_screen_area" : "lineEdit_area",
+               QString::number(double(r.area), 'g', 6));
+    out.insert("wholeCabinets", r.wholeCabinets);
+    out.insert("lineEdit_blocks_w", num(r.columns));
+    out.insert("lineEdit_blocks_h", num(r.rows));
+    out.insert("lineEdit_blocks_total", num(r.cabinets));
+    out.insert("lineEdit_pts_w", num(r.resolutionWidth));
+    out.insert("lineEdit_pts_h", num(r.resolutionHeight));
+    out.insert("lineEdit_pts_total", num(r.points));
+    out.insert("sendCardsByPoints", num(r.sendCards));
+    // The page's card field ends with the plan's count once the plan painted.
+    out.insert("lineEdit_card", num(split.valid ? split.cards.size() : r.sendCards));
+    out.insert("lineEdit_power", num(r.powerCords));
+    out.insert("lineEdit_16", num(r.kilowatts));
+    out.insert("lineEdit_17", num(r.backRacks));
+    out.insert("lineEdit_19", num(r.backRacks));
+    out.insert("lineEdit_20", num(8 * r.backRacks));
+    out.insert("lineEdit_21", num(2 * r.backRacks));
+    out.insert("lineEdit_SendHei", num(r.capacity / input.maxWidth));
+    out.insert("lineEdit_SendWid", num(r.capacity / input.maxHeight));
+    out.insert("treeWidget", labels);
+
+    if (parser.isSet(planOption)) {
+        const QStringList size = parser.value(sizeOption).split(QLatin1Char('x'));
+        const int w = size.size() == 2 ? size.at(0).toInt() : 0;
+        const int h = size.size() == 2 ? size.at(1).toInt() : 0;
+        if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+            return fail(QStringLiteral("bad plan size"));
+        DecodeShowSendCardPlan plan;
+        plan.resize(w, h);
+        plan.setPlan(LedCalc::checkedInt(double(r.resolutionWidth)),
+                     LedCalc::checkedInt(double(r.resolutionHeight)),
+                     r.capacity > INT_MAX ? 0 : int(r.capacity), input.maxWidth, input.maxHeight,
+                     r.columns, r.rows, r.cabinetPixels);
+        QSaveFile file(parser.value(planOption));
+        if (!file.open(QIODevice::WriteOnly) || !plan.grab().toImage().save(&file, "PNG") || !file.commit())
+            return fail(QStringLiteral("cannot write the plan picture"));
+    }
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
