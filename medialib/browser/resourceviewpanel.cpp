@@ -25,7 +25,7 @@ ResourceViewPanel::ResourceViewPanel(QWidget *parent)
     : QWidget(parent)
     , mSearchLineEdit(new QLineEdit(this))
 {
-    mSearchLineEdit->addAction(new QAction(QIcon(QStringLiteral(":/Icons/MeiZi/search.png")),
+    mSearchLineEdit->addAction(new QAction(QIcon(QStringLiteral(":/src/Icons/MeiZi/search.png")),
                                            QString(), mSearchLineEdit),
                                QLineEdit::LeadingPosition);
 
