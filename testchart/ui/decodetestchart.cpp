@@ -1,4 +1,4 @@
-#include "testchart/decodetestchart.h"
+#include "testchart/ui/decodetestchart.h"
 
 #include "app/widgets/placeholderpage.h"
 
