@@ -213,7 +213,15 @@ void drawTestChart::render()
         chartPixmap = QImage();
         return;
     }
-    QImage chart(W, H, QImage::Format_ARGB32_Premultiplied);
+    // Paint into the previous picture when the size is unchanged: a fresh
+    // 8K buffer costs more in page faults than the whole chart does.
+    QImage chart;
+    if (chartPixmap.size() == QSize(W, H) && chartPixmap.format() == QImage::Format_ARGB32_Premultiplied) {
+        chart.swap(chartPixmap);
+    } else {
+        chartPixmap = QImage(); // the old picture goes before the new one comes
+        chart = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+    }
     if (chart.isNull()) {
         chartPixmap = QImage();
         return;

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -77,7 +79,15 @@ void DecodeTestChart::buildForm()
     outer->setSpacing(6);
     outer->setContentsMargins(11, 11, 11, 11);
 
-    auto *left = new QVBoxLayout;
+    // The controls scroll, so the page fits a small screen.
+    auto *controls = new QScrollArea(this);
+    controls->setObjectName(QStringLiteral("scrollArea_controls"));
+    controls->setFrameShape(QFrame::NoFrame);
+    controls->setWidgetResizable(true);
+    controls->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget(controls);
+    auto *left = new QVBoxLayout(column);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(buildModeArea());
     left->addWidget(line(this));
     left->addWidget(buildGeometryGrid());
@@ -102,7 +112,9 @@ void DecodeTestChart::buildForm()
     right->addWidget(widget_Priview, 8);
     right->addStretch(2);
 
-    outer->addLayout(left, 0, 0);
+    controls->setWidget(column);
+    controls->setMinimumWidth(column->minimumSizeHint().width() + controls->verticalScrollBar()->sizeHint().width());
+    outer->addWidget(controls, 0, 0);
     outer->addLayout(right, 0, 1);
     outer->setColumnStretch(0, 1);
     outer->setColumnStretch(1, 3);

@@ -24,6 +24,8 @@ void PriviewWidget::renderNow()
 {
     m_renderTimer.stop();
     drawTestChart *chart = drawTestChart::instance();
+    // Let go of the picture so the renderer can paint into it in place.
+    pixmap = QImage();
     chart->render();
     pixmap = chart->image();
     m_scaled = QImage();
