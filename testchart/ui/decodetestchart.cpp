@@ -113,7 +113,7 @@ void DecodeTestChart::buildForm()
     right->addStretch(2);
 
     controls->setWidget(column);
-    controls->setMinimumWidth(column->minimumSizeHint().width() + controls->verticalScrollBar()->sizeHint().width());
+    m_controls = controls;
     outer->addWidget(controls, 0, 0);
     outer->addLayout(right, 0, 1);
     outer->setColumnStretch(0, 1);
@@ -333,6 +333,17 @@ QWidget *DecodeTestChart::buildTextRows()
     g->addWidget(new QLabel(tr("像素"), area), 1, 5);
     g->addWidget(toolButton_ScreenCol, 1, 6);
     return area;
+}
+
+void DecodeTestChart::showEvent(QShowEvent *event)
+{
+    // Only once styled do the controls know their width; the column never
+    // gets narrower than that, so nothing is cut off at the right.
+    QWidget *column = m_controls->widget();
+    m_controls->setMinimumWidth(column->minimumSizeHint().width()
+                                + m_controls->verticalScrollBar()->sizeHint().width()
+                                + 2 * m_controls->frameWidth());
+    QWidget::showEvent(event);
 }
 
 void DecodeTestChart::init()

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QRollScene;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -78,6 +79,9 @@ public slots:
     void OnProduceSaveClicked();
     void onSigIsLogin(bool login);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildForm();
     QWidget *buildModeArea();
@@ -90,6 +94,7 @@ private:
     void pickColour(QColor &member, QToolButton *button);
     void requestPreview();
 
+    QScrollArea *m_controls = nullptr;
     PriviewWidget *widget_Priview = nullptr;
     QButtonGroup *m_modeGroup = nullptr;
     QLabel *label_ColorBar = nullptr;
