@@ -1,9 +1,0 @@
-#include "testchart/decodetestchart.h"
-
-#include "app/widgets/placeholderpage.h"
-
-DecodeTestChart::DecodeTestChart(QWidget *parent)
-    : QWidget(parent)
-{
-    fillPlaceholderPage(this);
-}
