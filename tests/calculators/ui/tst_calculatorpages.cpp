@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTranslator>
+#include <QGroupBox>
 #include <QValidator>
 #include <QtTest>
 
@@ -348,6 +350,33 @@ private slots:
         QCOMPARE(shown(), QList<bool>({true, false, false}));
         // Hidden calculators keep their state.
         QCOMPARE(text(window, "lineEdit_3"), QStringLiteral("5760"));
+    }
+
+    // The English edition: titles, and the texts the pixel mode switches to.
+    void english()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QCoreApplication::installTranslator(&translator);
+        {
+            ScreenResCalc window;
+            QCOMPARE(child<QGroupBox>(&window, "groupBox")->title(), QStringLiteral("Window resolution calculate"));
+            QTest::mouseClick(child<QRadioButton>(&window, "radioButton_2"), Qt::LeftButton);
+            QCOMPARE(child<QLabel>(&window, "label_screen")->text(), QStringLiteral("Screen pixel:"));
+            QCOMPARE(child<QLabel>(&window, "label_unit_5")->text(), QStringLiteral("Pixel"));
+            ScreenBlendCalc blend;
+            QCOMPARE(child<QGroupBox>(&blend, "groupBox")->title(),
+                     QStringLiteral("Projection fusion calculation (only for 1xN level fusion)"));
+            ScreenWidget sw;
+            QCOMPARE(child<QRadioButton>(&sw, "radioButton_3")->text(),
+                     QStringLiteral("Projection splcing fusion calculate"));
+            FieldCalculationWidget form;
+            QCOMPARE(child<QLabel>(&form, "label_5")->text(), QStringLiteral("sketch map:"));
+            // The power-cord page has no English texts.
+            PowerCordCalculationWidget power;
+            QCOMPARE(power.calToolButton->text(), QStringLiteral("计算"));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 };
 
