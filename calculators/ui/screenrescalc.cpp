@@ -146,6 +146,7 @@ ScreenResCalc::ScreenResCalc(QWidget *parent)
     fl->addWidget(m_resH, 0, 5);
     fl->addWidget(label(frame, tr("像素")), 0, 6);
     grid->addWidget(frame, 5, 0, 1, 7);
+    grid->setRowStretch(6, 1);
 
     auto *help = new QLabel(this);
     help->setObjectName(QStringLiteral("label_5"));
