@@ -1,9 +1,0 @@
-#include "calculators/powercordcalculationwidget.h"
-
-#include "app/widgets/placeholderpage.h"
-
-PowerCordCalculationWidget::PowerCordCalculationWidget(QWidget *parent)
-    : QFrame(parent)
-{
-    fillPlaceholderPage(this);
-}
