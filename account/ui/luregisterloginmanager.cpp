@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -82,6 +83,13 @@ int LuRegisterLoginManager::requestTimeoutMs()
     bool ok = false;
     const int ms = DecodeOperator::instance()->settings->value(QStringLiteral("requestTimeoutMs"), 10000).toInt(&ok);
     return ok ? qBound(1000, ms, 600000) : 10000;
+}
+
+int LuRegisterLoginManager::transferTimeoutMs()
+{
+    bool ok = false;
+    const int ms = DecodeOperator::instance()->settings->value(QStringLiteral("transferTimeoutMs"), 4000).toInt(&ok);
+    return ok ? qBound(500, ms, 60000) : 4000;
 }
 
 void LuRegisterLoginManager::configureWorker()
@@ -277,7 +285,7 @@ bool LuRegisterLoginManager::readUpdateReply(QNetworkReply *reply)
         return false;
     const QJsonValue value = object.value(QStringLiteral("Version"));
     const QString serverVersion = value.isString() ? value.toString() : QString();
-    return versionToNumber(QStringLiteral(LUMARET_VERSION)) < versionToNumber(serverVersion);
+    return AccountProtocol::compareVersions(QStringLiteral(LUMARET_VERSION), serverVersion) < 0;
 }
 
 bool LuRegisterLoginManager::checkForUpdate()
@@ -352,7 +360,7 @@ void LuRegisterLoginManager::loadUsageStatistics()
         m_timeStamp = QDateTime::currentDateTime();
     } else {
         bool ok = false;
-        const int seconds = stamp.toInt(&ok, 10);
+        const qint64 seconds = stamp.toLongLong(&ok, 10);
         m_timeStamp = QDateTime::fromSecsSinceEpoch(ok ? seconds : 0);
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -364,8 +372,9 @@ void LuRegisterLoginManager::saveUsageStatistics()
 {
     const QString path = usageStatisticsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A save cut short leaves the previous file, never a truncated one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
     if (!m_timeStamp.isValid())
         m_timeStamp = QDateTime::currentDateTime();
@@ -374,7 +383,7 @@ void LuRegisterLoginManager::saveUsageStatistics()
     object.insert(QStringLiteral("LedCal"), m_ledCal);
     object.insert(QStringLiteral("TimeStamp"), QString::number(m_timeStamp.toSecsSinceEpoch()));
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    file.close();
+    file.commit();
 }
 
 void LuRegisterLoginManager::setTransCodeStatistics(const QJsonObject &statistics)

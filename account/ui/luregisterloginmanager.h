@@ -63,9 +63,15 @@ public:
     void startUpdateCheck(std::function<void(bool newer)> done);
     bool hasPendingUpdateDownload() const;
     static QString updaterDownloadFolder();
+    // The weighted number of a dotted version (last group 1, then 10, 100
+    // ...). Kept for what reads it; it is not an order of versions (4.2.20
+    // weighs more than 4.3.0): updates are decided by
+    // AccountProtocol::compareVersions.
     static int versionToNumber(const QString &version);
-    // Total time allowed for the version file, start to end.
-    static int transferTimeoutMs() { return 4000; }
+    // Total time allowed for the version file and for each list download,
+    // start to end: the setting "transferTimeoutMs" (default 4000), never
+    // written.
+    static int transferTimeoutMs();
 
     // Local usage counters ("info.assist").
     static QString usageStatisticsPath();
