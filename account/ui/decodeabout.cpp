@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSslConfiguration>
 #include <QToolButton>
 #include <QUrl>
@@ -232,7 +233,16 @@ void DecodeAbout::buildForm()
     links->addStretch(1);
     tutorials->addLayout(links);
 
-    auto *outer = new QHBoxLayout(this);
+    // The panels scroll: the page must fit a small screen.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    auto *outer = new QHBoxLayout(contents);
     outer->addStretch(1);
     auto *middle = new QVBoxLayout;
     middle->addWidget(frame);
@@ -246,6 +256,10 @@ void DecodeAbout::buildForm()
     middle->addStretch(1);
     outer->addLayout(middle, 4);
     outer->addStretch(1);
+    for (QFrame *box : {frame, frame_2, frame_3, frame_4, frame_5, frame_6})
+        box->setParent(contents);
+    scroll->setWidget(contents);
+    page->addWidget(scroll);
 }
 
 void DecodeAbout::init()
