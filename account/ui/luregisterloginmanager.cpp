@@ -141,14 +141,10 @@ void LuRegisterLoginManager::onRequestFinished(RequestOperator oper, QByteArray 
         handleTokenReply(array);
         break;
     case RequestOperator::StarPicture:
-        // The featured-operator chain is not built yet: a failed picture
-        // still ends it with the raw reply.
-        if (m_staleStarList) {
-            m_staleStarList = false;
-            emit requestFinished(oper, array);
-        }
+        onStarPicture(array);
         break;
     case RequestOperator::ServicePersonPicture:
+        onServicePersonPicture(array);
         break;
     default:
         emit requestFinished(oper, array);
@@ -194,6 +190,8 @@ void LuRegisterLoginManager::onRequestError(RequestOperator oper, QNetworkReply:
         m_staleStarList = true;
         return;
     }
+    if (oper == RequestOperator::ServicePersonPicture)
+        m_personPictureFailed = true;
     emit requestError(oper, error);
 }
 
