@@ -77,8 +77,96 @@
 <context>
     <name>DecodeAbout</name>
     <message>
-        <source>关于/登录</source>
-        <translation>About/login</translation>
+        <source>联系我们</source>
+        <translation>About us</translation>
+    </message>
+    <message>
+        <source>公司网址</source>
+        <translation>Company website</translation>
+    </message>
+    <message>
+        <source>服务热线</source>
+        <translation>Hotline</translation>
+    </message>
+    <message>
+        <source>客服邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>更多福利和优惠活动</source>
+        <translation>Add Wechat account </translation>
+    </message>
+    <message>
+        <source>请关注Lumaret官方公众号</source>
+        <translation>to get more promotions.</translation>
+    </message>
+    <message>
+        <source>&lt;p align="center"&gt;&lt;b&gt;登录可享有&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1、标题栏显示专属名称; &lt;/p&gt;&lt;p&gt;2、参与积分活动;&lt;/p&gt;&lt;p&gt;3、测试图默认显示贵公司名称;&lt;/p&gt;</source>
+        <translation>&lt;p align="center"&gt;&lt;b&gt;Log in to enjoy&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1.Private titlebar name; &lt;/p&gt;&lt;p&gt;2.Points activities;&lt;/p&gt;&lt;p&gt;3.Customized company name in the test picture;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>欢迎用户</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>光豆：</source>
+        <translation>Beans:</translation>
+    </message>
+    <message>
+        <source>登出</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>&lt;p align="center"&gt;&lt;b&gt;登录可享有&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1、标题栏显示专属名称 ; &lt;/p&gt;&lt;p&gt;2、参与积分活动;&lt;/p&gt;&lt;p&gt;3、测试图默认显示贵公司名称;&lt;/p&gt;</source>
+        <translation>&lt;p align="center"&gt;&lt;b&gt;Log in to enjoy&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1.Private titlebar name; &lt;/p&gt;&lt;p&gt;2.Points activities;&lt;/p&gt;&lt;p&gt;3.Customized company name in the test picture;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>致谢！</source>
+        <translation>Acknowledgement!</translation>
+    </message>
+    <message>
+        <source>感谢以下人员对本产品开发做出的卓越贡献:</source>
+        <translation>Thanks to these people for their outstanding contributions to this product:</translation>
+    </message>
+    <message>
+        <source>下载中心</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>学习教程</source>
+        <translation>Tutorials</translation>
+    </message>
+    <message>
+        <source>LumaretLumadesk说明书(PDF)</source>
+        <translation>Lumaret Assistant User Manual</translation>
+    </message>
+    <message>
+        <source>Lumaret Kv1视频教程</source>
+        <translation>Lumaret Kv1 Video tutorial</translation>
+    </message>
+    <message>
+        <source>Lumaret Rx2视频教程</source>
+        <translation>Lumaret Rx2 Video tutorial</translation>
+    </message>
+    <message>
+        <source>Lumaret Rx3视频教程</source>
+        <translation>Lumaret Rx3 Video tutorial</translation>
+    </message>
+    <message>
+        <source>ondrix 视频教程</source>
+        <translation>ondrix Video Tutorial</translation>
+    </message>
+    <message>
+        <source>%1:%2</source>
+        <translation>%1:%2</translation>
     </message>
 </context>
 <context>
@@ -573,6 +661,85 @@
     </message>
 </context>
 <context>
+    <name>LuGetbackPasswordDlg</name>
+    <message>
+        <source>重置密码</source>
+        <translation>Reset password</translation>
+    </message>
+    <message>
+        <source>手机号或邮箱</source>
+        <translation>Email or phone number</translation>
+    </message>
+    <message>
+        <source>验证码</source>
+        <translation>Verification code</translation>
+    </message>
+    <message>
+        <source>短信验证(邮箱不需要)</source>
+        <translation>SMS code(email no need)</translation>
+    </message>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>密码重置</source>
+        <translation>Reset password</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请输入邮箱或电话号码！</source>
+        <translation>Please input email or phone number!</translation>
+    </message>
+    <message>
+        <source>邮箱无需获取验证码!</source>
+        <translation>Email no need to get verification code!</translation>
+    </message>
+    <message>
+        <source>邮箱或者手机号码不符合规范!</source>
+        <translation>Invalid email or phone number!</translation>
+    </message>
+    <message>
+        <source>验证码错误!</source>
+        <translation>Wrong verificaition code!</translation>
+    </message>
+    <message>
+        <source>请输入电话号码！</source>
+        <translation>Please input phone number!</translation>
+    </message>
+    <message>
+        <source>验证码不匹配!</source>
+        <translation>Wrong verification code!</translation>
+    </message>
+    <message>
+        <source>短信验证码不能为空!</source>
+        <translation>Empty SMS code!</translation>
+    </message>
+    <message>
+        <source>短信验证码输入不正确!</source>
+        <translation>Wrong SMS code!</translation>
+    </message>
+    <message>
+        <source>邮件已发送,请检查邮箱并修改密码!</source>
+        <translation>Email has been sent, please check your email to change the password!</translation>
+    </message>
+    <message>
+        <source>请检查网络!</source>
+        <translation>Please check network!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
     <name>LuIpAddrEdit</name>
     <message>
         <source>:</source>
@@ -640,22 +807,252 @@
 <context>
     <name>LuMediaServer</name>
     <message>
-        <source>技术支持</source>
-        <translation>Sales Engineer</translation>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
+</context>
+<context>
+    <name>LuMediaServerContentItem</name>
+    <message>
+        <source>LuPanelContentItem</source>
+        <translation>LuPanelContentItem</translation>
+    </message>
+</context>
+<context>
+    <name>LuPanelContentItem</name>
+    <message>
+        <source>LuPanelContentItem</source>
+        <translation>LuPanelContentItem</translation>
     </message>
 </context>
 <context>
     <name>LuPanelStarList</name>
     <message>
-        <source>认证工程师专栏</source>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
+</context>
+<context>
+    <name>LuRegisterDlg</name>
+    <message>
+        <source>注册账号</source>
+        <translation>Register account</translation>
+    </message>
+    <message>
+        <source>手机号或邮箱</source>
+        <translation>Email or phone number</translation>
+    </message>
+    <message>
+        <source>播控师姓名(可生成专属名称)</source>
+        <translation>User name (private name)</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>再次输入密码</source>
+        <translation>Repeat password</translation>
+    </message>
+    <message>
+        <source>验证码</source>
+        <translation>Verification code</translation>
+    </message>
+    <message>
+        <source>短信验证(邮箱不需要)</source>
+        <translation>SMS code(email no need to verify)</translation>
+    </message>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>立即注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>手机或邮箱</source>
+        <translation>Phone or Email</translation>
+    </message>
+    <message>
+        <source>播控师</source>
         <translation>Video Master</translation>
+    </message>
+    <message>
+        <source>音响师</source>
+        <translation>Audio Master</translation>
+    </message>
+    <message>
+        <source>灯光师</source>
+        <translation>Light Master</translation>
+    </message>
+    <message>
+        <source>音视频工程师</source>
+        <translation>Audio Video Engineer</translation>
+    </message>
+    <message>
+        <source>灯光助理</source>
+        <translation>Light Assistant</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请输入邮箱或者手机号码!</source>
+        <translation>Email or phone number is empty!</translation>
+    </message>
+    <message>
+        <source>邮箱无需获取验证码!</source>
+        <translation>Email no need to get verification code!</translation>
+    </message>
+    <message>
+        <source>邮箱或者手机号码不符合规范!</source>
+        <translation>Invalid email or phone number!</translation>
+    </message>
+    <message>
+        <source>验证码错误!</source>
+        <translation>Wrong verification code!</translation>
+    </message>
+    <message>
+        <source>请输入完整信息！</source>
+        <translation>Please complete information!</translation>
+    </message>
+    <message>
+        <source>密码不匹配!</source>
+        <translation>Password error</translation>
+    </message>
+    <message>
+        <source>手机验证码不能为空!</source>
+        <translation>Empty SMS code!</translation>
+    </message>
+    <message>
+        <source>手机验证码错误!</source>
+        <translation>Wrong SMS code!</translation>
+    </message>
+    <message>
+        <source>激活邮件已发送,请检查邮箱予以激活!</source>
+        <translation>Email has been sent, please check your email to activate!</translation>
+    </message>
+    <message>
+        <source>注册成功!</source>
+        <translation>Register successfully!</translation>
+    </message>
+    <message>
+        <source>请检查网络!</source>
+        <translation>Please check network!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
+    <name>LuResetPasswordDlg</name>
+    <message>
+        <source>修改密码</source>
+        <translation>Change password</translation>
+    </message>
+    <message>
+        <source>输入新密码</source>
+        <translation>Input new password</translation>
+    </message>
+    <message>
+        <source>重新输入新密码</source>
+        <translation>Input new password again</translation>
+    </message>
+    <message>
+        <source>确认修改</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>密码不能为空!</source>
+        <translation>Password cannot be empty!</translation>
+    </message>
+    <message>
+        <source>密码不匹配!</source>
+        <translation>Invalid password</translation>
+    </message>
+    <message>
+        <source>修改失败!</source>
+        <translation>Change password failed!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
+    <name>LuServerPersonItem</name>
+    <message>
+        <source>名字</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>国家</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>电话</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>微信号</source>
+        <translation>WeChat</translation>
+    </message>
+    <message>
+        <source>WhatsApp</source>
+        <translation>WhatsApp</translation>
+    </message>
+</context>
+<context>
+    <name>LuSmsCode</name>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>Seconds</translation>
     </message>
 </context>
 <context>
     <name>LuStarTreeWidget</name>
     <message>
-        <source>认证工程师</source>
-        <translation>Certified Engineer</translation>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
+    <message>
+        <source>地区</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>职位</source>
+        <translation>Title</translation>
     </message>
 </context>
 <context>
@@ -852,4 +1249,4 @@
         <translation>Request timed out (icmp_seq=%1).</translation>
     </message>
 </context>
-<context><name>LuGetbackPasswordDlg</name><message><source>重置密码</source><translation>Reset password</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>密码重置</source><translation>Reset password</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或电话号码！</source><translation>Please input email or phone number!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verificaition code!</translation></message><message><source>请输入电话号码！</source><translation>Please input phone number!</translation></message><message><source>验证码不匹配!</source><translation>Wrong verification code!</translation></message><message><source>短信验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>短信验证码输入不正确!</source><translation>Wrong SMS code!</translation></message><message><source>邮件已发送,请检查邮箱并修改密码!</source><translation>Email has been sent, please check your email to change the password!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuRegisterDlg</name><message><source>注册账号</source><translation>Register account</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>播控师姓名(可生成专属名称)</source><translation>User name (private name)</translation></message><message><source>公司名称</source><translation>Company</translation></message><message><source>输入密码</source><translation>Password</translation></message><message><source>再次输入密码</source><translation>Repeat password</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need to verify)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>立即注册</source><translation>Register</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>手机或邮箱</source><translation>Phone or Email</translation></message><message><source>播控师</source><translation>Video Master</translation></message><message><source>音响师</source><translation>Audio Master</translation></message><message><source>灯光师</source><translation>Light Master</translation></message><message><source>音视频工程师</source><translation>Audio Video Engineer</translation></message><message><source>灯光助理</source><translation>Light Assistant</translation></message><message><source>其他</source><translation>Others</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或者手机号码!</source><translation>Email or phone number is empty!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verification code!</translation></message><message><source>请输入完整信息！</source><translation>Please complete information!</translation></message><message><source>密码不匹配!</source><translation>Password error</translation></message><message><source>手机验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>手机验证码错误!</source><translation>Wrong SMS code!</translation></message><message><source>激活邮件已发送,请检查邮箱予以激活!</source><translation>Email has been sent, please check your email to activate!</translation></message><message><source>注册成功!</source><translation>Register successfully!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuResetPasswordDlg</name><message><source>修改密码</source><translation>Change password</translation></message><message><source>输入新密码</source><translation>Input new password</translation></message><message><source>重新输入新密码</source><translation>Input new password again</translation></message><message><source>确认修改</source><translation>Confirm</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>密码不能为空!</source><translation>Password cannot be empty!</translation></message><message><source>密码不匹配!</source><translation>Invalid password</translation></message><message><source>修改失败!</source><translation>Change password failed!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuSmsCode</name><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>秒</source><translation>Seconds</translation></message></context></TS>
+</TS>
