@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -96,6 +97,7 @@ private slots:
     void traversalNamesNeverLeaveTheCache();
     void contactChainGoesOnAfterAFailure();
     void oversizeListFallsBack();
+    void silentServerIsGivenUp();
     void gridFollowsTheWidth();
 
 private:
@@ -309,6 +311,24 @@ void TestOnlineLists::oversizeListFallsBack()
     QCOMPARE(stars.count(), 6);
     QVERIFY(stars.first().at(1).toBool());
     QVERIFY(!QFile::exists(m_config + "/Stars.txt"));
+}
+
+void TestOnlineLists::silentServerIsGivenUp()
+{
+    // A server that takes the connection and never answers holds the page
+    // only for the transfer time-out; then the compiled-in list shows.
+    m_op->settings->setValue(QStringLiteral("transferTimeoutMs"), 1000);
+    m_server->setRoute("GET", kStarsPath, 200, starList("6", {"a.png"}));
+    m_server->setRouteBehaviour("GET", kStarsPath, TestHttpServer::Behaviour::NeverAnswer);
+    QSignalSpy stars(m_manager, &LuRegisterLoginManager::starAdded);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_manager->loadFeaturedOperators());
+    const qint64 elapsed = clock.elapsed();
+    m_op->settings->remove(QStringLiteral("transferTimeoutMs"));
+    QCOMPARE(stars.count(), 6);
+    QVERIFY(stars.first().at(1).toBool());
+    QVERIFY2(elapsed >= 900 && elapsed < 3500, qPrintable(QString::number(elapsed)));
 }
 
 void TestOnlineLists::gridFollowsTheWidth()
