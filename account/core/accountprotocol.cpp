@@ -1,6 +1,8 @@
 #include "account/core/accountprotocol.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -80,6 +82,47 @@ bool imageCodeMatches(const QString &typed, const QString &shown)
     QString text = typed;
     text.remove(QLatin1Char(' '));
     return !shown.isEmpty() && text.toLower() == shown.toLower();
+}
+
+bool isSafeCacheName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255)
+        return false;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0)
+            return false;
+    }
+    if (QFileInfo(name).fileName() != name)
+        return false;
+    static const char *const reserved[] = {"Stars.txt", "info.assist", "CustomerService", "CustomerService.txt",
+                                           "advertisingConfigure.xml"};
+    for (const char *own : reserved) {
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QStringList left = a.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const QStringList right = b.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const auto group = [](const QStringList &parts, int i) -> qulonglong {
+        if (i >= parts.size())
+            return 0;
+        bool ok = false;
+        const qulonglong value = parts.at(i).trimmed().toULongLong(&ok, 10);
+        return ok ? value : 0;
+    };
+    for (int i = 0; i < qMax(left.size(), right.size()); ++i) {
+        const qulonglong x = group(left, i);
+        const qulonglong y = group(right, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 } // namespace AccountProtocol

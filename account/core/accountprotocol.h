@@ -38,4 +38,15 @@ bool isWellFormedAccount(const QString &account);
 // The typed image code against the shown one: blanks and case do not count.
 bool imageCodeMatches(const QString &typed, const QString &shown);
 
+// Whether a name sent by a server may become a file in one of the program's
+// cache folders: a plain file name of at most 255 characters, without folder
+// separators, drive colon or NUL, not "." or "..", and none of the program's
+// own files there (lists, counters, advertisement configuration).
+bool isSafeCacheName(const QString &name);
+
+// Compares two dotted version texts group by group from the left, each group
+// as a number (missing groups and groups that are no number count 0):
+// negative, 0 or positive as a is older than, equal to or newer than b.
+int compareVersions(const QString &a, const QString &b);
+
 } // namespace AccountProtocol

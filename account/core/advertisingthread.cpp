@@ -1,5 +1,6 @@
 #include "account/core/advertisingthread.h"
 
+#include "account/core/accountprotocol.h"
 #include "account/core/replyguard.h"
 #include "account/core/safexml.h"
 #include "platform/crashdump/crashdump.h"
@@ -148,14 +149,7 @@ QString AdvertisingThread::picturePath(const QString &name) const
 
 bool AdvertisingThread::isSafePictureName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
-        return false;
-    // The picture would overwrite the cached configuration.
-    if (name.compare(QLatin1String(kConfigFileName), Qt::CaseInsensitive) == 0)
-        return false;
-    return true;
+    return AccountProtocol::isSafeCacheName(name);
 }
 
 AdvertisingConfig AdvertisingThread::builtInConfiguration(bool english)

@@ -102,7 +102,8 @@ public:
                                    bool *hasVersion = nullptr);
     static AdvertisingConfig builtInConfiguration(bool english);
     // A picture name from the configuration is used only when it is a plain
-    // file name (no folder part, not "." or "..").
+    // file name that is none of the program's own files
+    // (AccountProtocol::isSafeCacheName).
     static bool isSafePictureName(const QString &name);
     // Largest advertisement picture, per side, in pixels.
     static constexpr int kMaxPictureSide = 4096;

@@ -1,14 +1,134 @@
 #include "account/ui/lumediaserver.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QPixmap>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
-LuMediaServer::LuMediaServer(QWidget *parent)
+#include "account/core/onlinerecords.h"
+#include "account/ui/luregisterloginmanager.h"
+#include "app/state/decodeoperator.h"
+
+namespace {
+const char kCardSheet[] = "QLabel,QTextBrowser{font-size: 12px;font-family: 'Microsoft YaHei';color:black;}";
+
+QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text, bool plain)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    if (plain)
+        label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+LuMediaServerContentItem::LuMediaServerContentItem(QWidget *parent)
+    : LuCardRow(QStringLiteral("LuMediaServerContentItem"), parent)
+{
+    setWindowTitle(tr("LuPanelContentItem"));
+}
+
+LuServerPersonItem::LuServerPersonItem(LuServerPerson *person, QWidget *parent)
     : QFrame(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(tr("技术支持"), this);
-    label->setObjectName(QStringLiteral("label_placeholder"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    setObjectName(QStringLiteral("LuServerPersonItem"));
+    resize(348, 376);
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(11, 11, 0, 11);
+    label = namedLabel(this, QStringLiteral("label"), QString(), true);
+    label->setScaledContents(true);
+    label->setFixedSize(200, 153);
+    verticalLayout->addWidget(label);
+    auto *frame_2 = new QFrame(this);
+    frame_2->setObjectName(QStringLiteral("frame_2"));
+    frame_2->setFrameShape(QFrame::StyledPanel);
+    frame_2->setFrameShadow(QFrame::Raised);
+    auto *verticalLayout_2 = new QVBoxLayout(frame_2);
+    verticalLayout_2->setSpacing(6);
+    verticalLayout_2->setContentsMargins(11, 11, 11, 11);
+    auto *gridLayout = new QGridLayout;
+    gridLayout->setSpacing(6);
+    labelName = namedLabel(frame_2, QStringLiteral("labelName"), tr("名字"), true);
+    labelName->setAlignment(Qt::AlignCenter);
+    labelName->setMinimumHeight(20);
+    gridLayout->addWidget(labelName, 0, 0, 1, 2);
+    QLabel *gap = namedLabel(frame_2, QStringLiteral("label_3"), QString(), true);
+    gap->setMinimumHeight(10);
+    gridLayout->addWidget(gap, 1, 0, 1, 2);
+    labelCountry = namedLabel(frame_2, QStringLiteral("labelCountry"), QString(), true);
+    labelEmail_ = namedLabel(frame_2, QStringLiteral("labelEmail_"), QString(), true);
+    labelNumber_ = namedLabel(frame_2, QStringLiteral("labelNumber_"), QString(), true);
+    labelWeChat_ = namedLabel(frame_2, QStringLiteral("labelWeChat_"), QString(), true);
+    labelWhatsApp_ = namedLabel(frame_2, QStringLiteral("labelWhatsApp_"), QString(), true);
+    QLabel *captions[] = {namedLabel(frame_2, QStringLiteral("label_2"), tr("国家"), false),
+                          namedLabel(frame_2, QStringLiteral("labelEmail"), tr("邮箱"), false),
+                          namedLabel(frame_2, QStringLiteral("labelNumber"), tr("电话"), false),
+                          namedLabel(frame_2, QStringLiteral("labelWeChat"), tr("微信号"), false),
+                          namedLabel(frame_2, QStringLiteral("labelWhatsApp"), tr("WhatsApp"), false)};
+    QLabel *values[] = {labelCountry, labelEmail_, labelNumber_, labelWeChat_, labelWhatsApp_};
+    for (int i = 0; i < 5; ++i) {
+        captions[i]->setMinimumHeight(20);
+        if (values[i] != labelCountry)
+            values[i]->setMinimumHeight(20);
+        gridLayout->addWidget(captions[i], i + 2, 0);
+        gridLayout->addWidget(values[i], i + 2, 1);
+    }
+    verticalLayout_2->addLayout(gridLayout);
+    verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalLayout->addWidget(frame_2);
+
+    if (DecodeOperator::instance()->isChinese()) {
+        captions[4]->hide();
+        labelWhatsApp_->hide();
+    }
+    picture = person->picture();
+    name = person->name();
+    telephone = person->telephone();
+    email = person->email();
+    wechat = person->wechat();
+    whatsapp = person->whatsapp();
+    country = person->country();
+    setStyleSheet(QLatin1String(kCardSheet));
+    updateContent();
+}
+
+void LuServerPersonItem::updateContent()
+{
+    const QPixmap pixmap(picture);
+    label->setPixmap(pixmap.isNull() ? QPixmap()
+                                     : pixmap.scaled(200, 153, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    labelName->setText(name);
+    labelEmail_->setText(email);
+    labelNumber_->setText(telephone);
+    labelWeChat_->setText(wechat);
+    labelWhatsApp_->setText(whatsapp);
+    labelCountry->setText(country);
+    update();
+}
+
+LuMediaServer::LuMediaServer(QWidget *parent)
+    : LuCardGrid(QStringLiteral("LuMediaServer"), 230, QSize(230, 345), parent)
+{
+    english = !DecodeOperator::instance()->isChinese();
+    setWindowTitle(tr("LuPanelStarList"));
+    LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
+    connect(manager, &LuRegisterLoginManager::mediaServerPersonAdded, this, &LuMediaServer::addPerson);
+    // A failed contact picture no longer empties the page: the contact is
+    // announced all the same, without its picture, and the earlier cards stay.
+    manager->loadCustomerServiceContacts(english);
+}
+
+LuCardRow *LuMediaServer::createRow()
+{
+    return new LuMediaServerContentItem(cardParent());
+}
+
+void LuMediaServer::addPerson(LuServerPerson *person)
+{
+    if (!person)
+        return;
+    persons.append(person);
+    addCard(new LuServerPersonItem(person, cardParent()));
 }

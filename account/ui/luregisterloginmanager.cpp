@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -84,6 +85,13 @@ int LuRegisterLoginManager::requestTimeoutMs()
     return ok ? qBound(1000, ms, 600000) : 10000;
 }
 
+int LuRegisterLoginManager::transferTimeoutMs()
+{
+    bool ok = false;
+    const int ms = DecodeOperator::instance()->settings->value(QStringLiteral("transferTimeoutMs"), 4000).toInt(&ok);
+    return ok ? qBound(500, ms, 60000) : 4000;
+}
+
 void LuRegisterLoginManager::configureWorker()
 {
     DecodeOperator *op = DecodeOperator::instance();
@@ -133,14 +141,10 @@ void LuRegisterLoginManager::onRequestFinished(RequestOperator oper, QByteArray 
         handleTokenReply(array);
         break;
     case RequestOperator::StarPicture:
-        // The featured-operator chain is not built yet: a failed picture
-        // still ends it with the raw reply.
-        if (m_staleStarList) {
-            m_staleStarList = false;
-            emit requestFinished(oper, array);
-        }
+        onStarPicture(array);
         break;
     case RequestOperator::ServicePersonPicture:
+        onServicePersonPicture(array);
         break;
     default:
         emit requestFinished(oper, array);
@@ -186,6 +190,8 @@ void LuRegisterLoginManager::onRequestError(RequestOperator oper, QNetworkReply:
         m_staleStarList = true;
         return;
     }
+    if (oper == RequestOperator::ServicePersonPicture)
+        m_personPictureFailed = true;
     emit requestError(oper, error);
 }
 
@@ -277,7 +283,7 @@ bool LuRegisterLoginManager::readUpdateReply(QNetworkReply *reply)
         return false;
     const QJsonValue value = object.value(QStringLiteral("Version"));
     const QString serverVersion = value.isString() ? value.toString() : QString();
-    return versionToNumber(QStringLiteral(LUMARET_VERSION)) < versionToNumber(serverVersion);
+    return AccountProtocol::compareVersions(QStringLiteral(LUMARET_VERSION), serverVersion) < 0;
 }
 
 bool LuRegisterLoginManager::checkForUpdate()
@@ -352,7 +358,7 @@ void LuRegisterLoginManager::loadUsageStatistics()
         m_timeStamp = QDateTime::currentDateTime();
     } else {
         bool ok = false;
-        const int seconds = stamp.toInt(&ok, 10);
+        const qint64 seconds = stamp.toLongLong(&ok, 10);
         m_timeStamp = QDateTime::fromSecsSinceEpoch(ok ? seconds : 0);
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -364,8 +370,9 @@ void LuRegisterLoginManager::saveUsageStatistics()
 {
     const QString path = usageStatisticsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A save cut short leaves the previous file, never a truncated one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
     if (!m_timeStamp.isValid())
         m_timeStamp = QDateTime::currentDateTime();
@@ -374,7 +381,7 @@ void LuRegisterLoginManager::saveUsageStatistics()
     object.insert(QStringLiteral("LedCal"), m_ledCal);
     object.insert(QStringLiteral("TimeStamp"), QString::number(m_timeStamp.toSecsSinceEpoch()));
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    file.close();
+    file.commit();
 }
 
 void LuRegisterLoginManager::setTransCodeStatistics(const QJsonObject &statistics)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,8 @@
 #include "account/core/requestoperator.h"
 
 class LuRequestWorker;
+class LuServerPerson;
+class LuStart;
 class QNetworkAccessManager;
 
 // The process-wide account manager: sends the account requests, turns the
@@ -63,9 +66,15 @@ public:
     void startUpdateCheck(std::function<void(bool newer)> done);
     bool hasPendingUpdateDownload() const;
     static QString updaterDownloadFolder();
+    // The weighted number of a dotted version (last group 1, then 10, 100
+    // ...). Kept for what reads it; it is not an order of versions (4.2.20
+    // weighs more than 4.3.0): updates are decided by
+    // AccountProtocol::compareVersions.
     static int versionToNumber(const QString &version);
-    // Total time allowed for the version file, start to end.
-    static int transferTimeoutMs() { return 4000; }
+    // Total time allowed for the version file and for each list download,
+    // start to end: the setting "transferTimeoutMs" (default 4000), never
+    // written.
+    static int transferTimeoutMs();
 
     // Local usage counters ("info.assist").
     static QString usageStatisticsPath();
@@ -77,11 +86,32 @@ public:
     void setLedCalStatistics(const QJsonObject &statistics);
     QDateTime usageTimeStamp() const { return m_timeStamp; }
 
+    // The featured-operator and customer-service lists of the content
+    // server, cached by version in the configuration folder; their pictures
+    // are fetched one at a time and each entry is announced once its picture
+    // is stored. The list download waits at most transferTimeoutMs(). A
+    // load while the same list's pictures are still coming is refused.
+    bool loadFeaturedOperators();
+    bool loadCustomerServiceContacts(bool english);
+    void parseFeaturedOperators(const QJsonObject &list, bool local);
+    void parseServiceContacts(const QJsonObject &list, bool english, bool local);
+    void loadBuiltinFeaturedOperators();
+    void loadBuiltinServiceContacts();
+    bool featuredOperatorCacheComplete();
+    bool serviceContactCacheComplete();
+    static void ensureFolder(const QString &path);
+    static QString configFolder();
+    static QString contactFolder();
+    bool featuredOperatorChainRunning() const { return m_starCursor < m_starChain.size(); }
+    bool serviceContactChainRunning() const { return m_personCursor < m_personChain.size(); }
+
 signals:
     void requestFinished(RequestOperator oper, QByteArray array);
     void requestError(RequestOperator oper, QNetworkReply::NetworkError error);
     void requestTimeOut(RequestOperator oper);
     void errorCode(RequestOperator oper, int nCode, QVariant value = QVariant());
+    void starAdded(LuStart *star, bool local);
+    void mediaServerPersonAdded(LuServerPerson *person);
 
 public slots:
     void onRequestFinished(RequestOperator oper, QByteArray array);
@@ -95,8 +125,20 @@ private:
     void handleTokenReply(const QByteArray &bytes);
     static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
     static bool readUpdateReply(QNetworkReply *reply);
+    QByteArray downloadList(const QString &path, bool *ok);
+    void onStarPicture(const QByteArray &data);
+    void onServicePersonPicture(const QByteArray &data);
+    void requestNextStarPicture();
+    void requestNextServicePersonPicture();
 
     bool m_staleStarList = false;
+    bool m_personPictureFailed = false;
+    QList<LuStart *> m_stars;
+    QList<LuStart *> m_starChain;
+    int m_starCursor = 0;
+    QList<LuServerPerson *> m_persons;
+    QList<LuServerPerson *> m_personChain;
+    int m_personCursor = 0;
     QDateTime m_timeStamp;
     QJsonObject m_transCode;
     QJsonObject m_ledCal;

@@ -80,6 +80,98 @@
         <source>关于/登录</source>
         <translation>About/login</translation>
     </message>
+<message>
+        <source>联系我们</source>
+        <translation>About us</translation>
+    </message>
+    <message>
+        <source>公司网址</source>
+        <translation>Company website</translation>
+    </message>
+    <message>
+        <source>服务热线</source>
+        <translation>Hotline</translation>
+    </message>
+    <message>
+        <source>客服邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>更多福利和优惠活动</source>
+        <translation>Add Wechat account </translation>
+    </message>
+    <message>
+        <source>请关注Lumaret官方公众号</source>
+        <translation>to get more promotions.</translation>
+    </message>
+    <message>
+        <source>&lt;p align="center"&gt;&lt;b&gt;登录可享有&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1、标题栏显示专属名称; &lt;/p&gt;&lt;p&gt;2、参与积分活动;&lt;/p&gt;&lt;p&gt;3、测试图默认显示贵公司名称;&lt;/p&gt;</source>
+        <translation>&lt;p align="center"&gt;&lt;b&gt;Log in to enjoy&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1.Private titlebar name; &lt;/p&gt;&lt;p&gt;2.Points activities;&lt;/p&gt;&lt;p&gt;3.Customized company name in the test picture;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>欢迎用户</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>光豆：</source>
+        <translation>Beans:</translation>
+    </message>
+    <message>
+        <source>登出</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>&lt;p align="center"&gt;&lt;b&gt;登录可享有&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1、标题栏显示专属名称 ; &lt;/p&gt;&lt;p&gt;2、参与积分活动;&lt;/p&gt;&lt;p&gt;3、测试图默认显示贵公司名称;&lt;/p&gt;</source>
+        <translation>&lt;p align="center"&gt;&lt;b&gt;Log in to enjoy&lt;/b&gt;&lt;/p&gt;&lt;p&gt;1.Private titlebar name; &lt;/p&gt;&lt;p&gt;2.Points activities;&lt;/p&gt;&lt;p&gt;3.Customized company name in the test picture;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>致谢！</source>
+        <translation>Acknowledgement!</translation>
+    </message>
+    <message>
+        <source>感谢以下人员对本产品开发做出的卓越贡献:</source>
+        <translation>Thanks to these people for their outstanding contributions to this product:</translation>
+    </message>
+    <message>
+        <source>下载中心</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>学习教程</source>
+        <translation>Tutorials</translation>
+    </message>
+    <message>
+        <source>LumaretLumadesk说明书(PDF)</source>
+        <translation>Lumaret Assistant User Manual</translation>
+    </message>
+    <message>
+        <source>Lumaret Kv1视频教程</source>
+        <translation>Lumaret Kv1 Video tutorial</translation>
+    </message>
+    <message>
+        <source>Lumaret Rx2视频教程</source>
+        <translation>Lumaret Rx2 Video tutorial</translation>
+    </message>
+    <message>
+        <source>Lumaret Rx3视频教程</source>
+        <translation>Lumaret Rx3 Video tutorial</translation>
+    </message>
+    <message>
+        <source>ondrix 视频教程</source>
+        <translation>ondrix Video Tutorial</translation>
+    </message>
+    <message>
+        <source>%1:%2</source>
+        <translation>%1:%2</translation>
+    </message>
 </context>
 <context>
     <name>DecodeMultiProgressDialog</name>
@@ -650,6 +742,10 @@
         <source>技术支持</source>
         <translation>Sales Engineer</translation>
     </message>
+<message>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
 </context>
 <context>
     <name>LuPanelStarList</name>
@@ -657,12 +753,32 @@
         <source>认证工程师专栏</source>
         <translation>Video Master</translation>
     </message>
+<message>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
 </context>
 <context>
     <name>LuStarTreeWidget</name>
     <message>
         <source>认证工程师</source>
         <translation>Certified Engineer</translation>
+    </message>
+<message>
+        <source>LuPanelStarList</source>
+        <translation>LuPanelStarList</translation>
+    </message>
+    <message>
+        <source>地区</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>职位</source>
+        <translation>Title</translation>
     </message>
 </context>
 <context>
@@ -1230,6 +1346,47 @@
     <message>
         <source>投影拼接融合计算</source>
         <translation>Projection splcing fusion calculate</translation>
+    </message>
+</context>
+<context>
+    <name>LuMediaServerContentItem</name>
+    <message>
+        <source>LuPanelContentItem</source>
+        <translation>LuPanelContentItem</translation>
+    </message>
+</context>
+<context>
+    <name>LuPanelContentItem</name>
+    <message>
+        <source>LuPanelContentItem</source>
+        <translation>LuPanelContentItem</translation>
+    </message>
+</context>
+<context>
+    <name>LuServerPersonItem</name>
+    <message>
+        <source>名字</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>国家</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>电话</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>微信号</source>
+        <translation>WeChat</translation>
+    </message>
+    <message>
+        <source>WhatsApp</source>
+        <translation>WhatsApp</translation>
     </message>
 </context>
 </TS>

@@ -118,6 +118,68 @@ private slots:
         QCOMPARE(LuRequestWorker::hashPassword(QString()),
                  QString::fromLatin1(QCryptographicHash::hash("quorbaxfemt", QCryptographicHash::Md5).toHex()));
     }
+    void compareVersions_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("equal") << "4.3.0" << "4.3.0" << 0;
+        QTest::newRow("patch newer") << "4.3.0" << "4.3.1" << -1;
+        // Weighted from the right 4.2.20 would outrank 4.3.0.
+        QTest::newRow("wide middle group is older") << "4.3.0" << "4.2.20" << 1;
+        QTest::newRow("wide last group is newer") << "4.3.0" << "4.3.10" << -1;
+        QTest::newRow("4.3.10 before 4.4.0") << "4.3.10" << "4.4.0" << -1;
+        QTest::newRow("bare major is newer") << "4.3.0" << "5" << -1;
+        QTest::newRow("missing groups count 0") << "4.3.0" << "4.3" << 0;
+        QTest::newRow("fourth group") << "4.3.0" << "4.3.0.1" << -1;
+        QTest::newRow("not a number counts 0") << "4.3.0" << "4.x.9" << 1;
+        QTest::newRow("empty") << "4.3.0" << "" << 1;
+        QTest::newRow("double digits") << "4.3.0" << "10.0.0" << -1;
+    }
+
+    void compareVersions()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        const int result = AccountProtocol::compareVersions(a, b);
+        QCOMPARE(result < 0 ? -1 : (result > 0 ? 1 : 0), order);
+        const int reverse = AccountProtocol::compareVersions(b, a);
+        QCOMPARE(reverse < 0 ? -1 : (reverse > 0 ? 1 : 0), -order);
+    }
+
+    void safeCacheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << "ann.png" << true;
+        QTest::newRow("blanks and signs") << "a b#c%.jpg" << true;
+        QTest::newRow("chinese") << QStringLiteral("客服1.png") << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("parent traversal") << "../../canary" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("sub-folder") << "a/b.png" << false;
+        QTest::newRow("backslash") << "..\\x.png" << false;
+        QTest::newRow("drive") << "C:x.png" << false;
+        QTest::newRow("nul") << QString::fromLatin1("a\0b.png", 7) << false;
+        QTest::newRow("too long") << QString(256, QLatin1Char('a')) << false;
+        QTest::newRow("longest") << QString(255, QLatin1Char('a')) << true;
+        QTest::newRow("featured list") << "Stars.txt" << false;
+        QTest::newRow("featured list other case") << "stars.TXT" << false;
+        QTest::newRow("counters") << "info.assist" << false;
+        QTest::newRow("contact folder") << "CustomerService" << false;
+        QTest::newRow("contact list") << "CustomerService.txt" << false;
+        QTest::newRow("advertisement configuration") << "advertisingConfigure.xml" << false;
+    }
+
+    void safeCacheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(AccountProtocol::isSafeCacheName(name), safe);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAccountProtocol)

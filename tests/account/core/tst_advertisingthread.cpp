@@ -74,6 +74,7 @@ private slots:
     void hostileCachedCopyIsRefused();
     void pictureNamesAreEncodedAndChecked();
     void oversizePictureIsNotCached();
+    void traversalNamesNeverLeaveTheCache();
 };
 
 void TestAdvertisingThread::parse_data()
@@ -380,6 +381,46 @@ void TestAdvertisingThread::oversizePictureIsNotCached()
     thread.stopRotation();
     QCOMPARE(server.requestCount(QStringLiteral("/ad//huge.png")), 1);
     QVERIFY(!QFile::exists(cache.path() + QStringLiteral("/huge.png")));
+}
+
+void TestAdvertisingThread::traversalNamesNeverLeaveTheCache()
+{
+    // home/LumaretTemp/Advertisingtmp, with a canary two folders up.
+    QTemporaryDir home;
+    const QString cache = home.path() + QStringLiteral("/LumaretTemp/Advertisingtmp");
+    QVERIFY(QDir().mkpath(cache));
+    QFile canary(home.path() + QStringLiteral("/canary2"));
+    QVERIFY(canary.open(QIODevice::WriteOnly));
+    canary.write("keep");
+    canary.close();
+    QFile old(cache + QStringLiteral("/advertisingConfigure.xml"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(config("1", "5", "<File type=\"cn\" name=\"a.png\"/>"));
+    old.close();
+
+    // A new version naming the canary: it is neither deleted nor fetched nor
+    // written, whatever the server sends for it.
+    TestHttpServer server;
+    server.setRoute("GET", QStringLiteral("/ad//advertisingConfigure.xml"), 200,
+                    config("2", "5",
+                           "<File type=\"cn\" name=\"../../canary2\"/><File type=\"cn\" name=\"..\"/>"
+                           "<File type=\"cn\" name=\"Stars.txt\"/><File type=\"cn\" name=\"ok.png\"/>"),
+                    0, "text/xml");
+    server.setRoute("GET", QStringLiteral("/ad//ok.png"), 200, png(QSize(8, 8)), 0, "image/png");
+    server.setRoute("GET", QStringLiteral("/ad//..%2F..%2Fcanary2"), 200, png(QSize(8, 8)), 0, "image/png");
+    AdvertisingThread thread;
+    thread.setBaseUrl(server.baseUrl().toString() + QStringLiteral("/ad/"));
+    thread.setCacheDir(cache);
+    thread.loadConfiguration();
+    thread.startRotation();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cache + QStringLiteral("/ok.png")), 5000);
+    thread.stopRotation();
+    QCOMPARE(readFile(home.path() + QStringLiteral("/canary2")), QByteArray("keep"));
+    QCOMPARE(thread.advertisingConfig().positions.first().files.size(), 1);
+    QStringList targets;
+    for (const TestHttpServer::Request &request : server.requests())
+        targets << request.target;
+    QCOMPARE(targets, (QStringList{QStringLiteral("/ad//advertisingConfigure.xml"), QStringLiteral("/ad//ok.png")}));
 }
 
 QTEST_GUILESS_MAIN(TestAdvertisingThread)

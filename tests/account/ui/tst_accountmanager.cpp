@@ -62,6 +62,7 @@ private slots:
     void usageStatisticsRoundTrip();
     void usageTimeStamp_data();
     void usageTimeStamp();
+    void transferTimeoutIsASetting();
 
 private:
     void pointServersAt(const QString &accountUrl);
@@ -127,11 +128,14 @@ void TestAccountManager::checkForUpdate_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("expected");
     QTest::newRow("newer patch") << 200 << QByteArray(R"({"Version":"4.3.1"})") << true;
-    QTest::newRow("wide middle group counts newer") << 200 << QByteArray(R"({"Version":"4.2.20"})") << true;
+    // Groups compare from the left: 4.2.20 is older, whatever its weight.
+    QTest::newRow("wide middle group is older") << 200 << QByteArray(R"({"Version":"4.2.20"})") << false;
+    QTest::newRow("wide last group is newer") << 200 << QByteArray(R"({"Version":"4.3.10"})") << true;
     QTest::newRow("four groups") << 200 << QByteArray(R"({"Version":"4.3.0.1"})") << true;
     QTest::newRow("equal") << 200 << QByteArray(R"({"Version":"4.3.0"})") << false;
     QTest::newRow("older") << 200 << QByteArray(R"({"Version":"4.2.9"})") << false;
-    QTest::newRow("bare 5 is smaller") << 200 << QByteArray(R"({"Version":"5"})") << false;
+    QTest::newRow("bare 5 is newer") << 200 << QByteArray(R"({"Version":"5"})") << true;
+    QTest::newRow("missing groups are 0") << 200 << QByteArray(R"({"Version":"4.3"})") << false;
     QTest::newRow("version not a string") << 200 << QByteArray(R"({"Version":999})") << false;
     QTest::newRow("no version member") << 200 << QByteArray(R"({"Other":"9.9.9"})") << false;
     QTest::newRow("invalid json") << 200 << QByteArray("Version=9.9.9") << false;
@@ -576,6 +580,12 @@ void TestAccountManager::usageStatisticsRoundTrip()
     QCOMPARE(stored.value("TimeStamp").toString(),
              QString::number(m_manager->usageTimeStamp().toSecsSinceEpoch()));
 
+    // A profile without its configuration folder gets it at the first save.
+    QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    m_manager->setLedCalStatistics(QJsonObject{{"P2.84", 1}});
+    QVERIFY(QFile::exists(path));
+    m_manager->setLedCalStatistics(QJsonObject());
+
     m_manager->setTransCodeStatistics(QJsonObject());
     m_manager->loadUsageStatistics();
     QVERIFY(m_manager->transCodeStatistics().isEmpty());
@@ -597,6 +607,10 @@ void TestAccountManager::usageTimeStamp_data()
     QTest::newRow("not a number is 1970") << QByteArray(R"({"TimeStamp":"abc"})") << qint64(0);
     QTest::newRow("missing is now") << QByteArray(R"({"TransCode":{"AAC":1}})") << qint64(-1);
     QTest::newRow("damaged file") << QByteArray("{{{") << qint64(-1);
+    // Past 2038 the seconds no longer fit 32 bits; read short they would
+    // give 1970 instead of a stamp far ahead.
+    QTest::newRow("after 2038 far ahead is replaced")
+        << QByteArray(R"({"TimeStamp":"4102444800"})") << qint64(-1);
 }
 
 void TestAccountManager::usageTimeStamp()
@@ -616,6 +630,23 @@ void TestAccountManager::usageTimeStamp()
         QVERIFY(qAbs(stamp - QDateTime::currentSecsSinceEpoch()) < 5);
     else
         QCOMPARE(stamp, expected);
+}
+
+void TestAccountManager::transferTimeoutIsASetting()
+{
+    QVERIFY(!m_op->settings->contains(QStringLiteral("transferTimeoutMs")));
+    QCOMPARE(LuRegisterLoginManager::transferTimeoutMs(), 4000);
+    m_op->settings->setValue(QStringLiteral("transferTimeoutMs"), 1500);
+    QCOMPARE(LuRegisterLoginManager::transferTimeoutMs(), 1500);
+    // A version file that never comes is given up after the set time.
+    m_server->setRoute("GET", kVersionPath, 200, R"({"Version":"9.9.9"})");
+    m_server->setRouteBehaviour("GET", kVersionPath, TestHttpServer::Behaviour::NeverAnswer);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_manager->checkForUpdate());
+    const qint64 elapsed = clock.elapsed();
+    m_op->settings->remove(QStringLiteral("transferTimeoutMs"));
+    QVERIFY2(elapsed >= 1400 && elapsed < 3900, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_MAIN(TestAccountManager)
