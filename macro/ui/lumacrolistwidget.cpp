@@ -13,7 +13,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,17 +46,20 @@ LuMacroItemWidget::LuMacroItemWidget(LuMacro *macro, int index, QWidget *parent)
 
     m_close->setObjectName(QStringLiteral("btnClose"));
     m_close->setFixedSize(15, 15);
+    m_close->setToolTip(tr("删除"));
+    m_indexLabel->setAlignment(Qt::AlignCenter);
     m_nameLabel->setWordWrap(true);
     m_nameLabel->setFixedHeight(m_nameLabel->fontMetrics().lineSpacing() * 3);
     m_nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(2);
-    layout->addWidget(m_check, 0, 0);
-    layout->addWidget(m_indexLabel, 0, 1);
-    layout->addWidget(m_close, 0, 2, Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(m_nameLabel, 1, 0, 1, 3);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_check);
+    top->addWidget(m_indexLabel, 1);
+    top->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(top);
+    layout->addWidget(m_nameLabel);
 
     m_check->setChecked(macro->isSelected());
     connect(m_check, &QCheckBox::clicked, this, [this](bool on) { emit checkClicked(m_macro, on); });
@@ -123,7 +125,7 @@ void LuMacroItemWidget::dragEnterEvent(QDragEnterEvent *event)
 void LuMacroItemWidget::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
-    emit macroItemDrop(m_index, QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kMacroIndexMime))));
+    emit macroItemDrop(event->mimeData()->data(QString::fromLatin1(kMacroIndexMime)).toInt());
 }
 
 LuMacroListWidget::LuMacroListWidget(LuMacroManager *manager, QWidget *parent)
@@ -144,24 +146,26 @@ LuMacroListWidget::LuMacroListWidget(LuMacroManager *manager, QWidget *parent)
 
     auto *title = new QLabel(tr("宏"), this);
     m_add->setObjectName(QStringLiteral("btnAdd"));
-    m_add->setToolTip(tr("添加宏"));
+    m_add->setToolTip(tr("新建宏"));
     m_del->setObjectName(QStringLiteral("btnDel"));
-    m_del->setToolTip(tr("删除选中的宏"));
+    m_del->setToolTip(tr("删除宏"));
     m_import->setObjectName(QStringLiteral("btnImport"));
-    m_import->setToolTip(tr("导入宏文件"));
+    m_import->setToolTip(tr("导入宏"));
     m_export->setObjectName(QStringLiteral("btnExport"));
-    m_export->setToolTip(tr("导出选中的宏"));
+    m_export->setToolTip(tr("导出宏"));
+    m_send->setToolTip(tr("telnet发送"));
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_selectAll);
-    bottom->addWidget(m_send);
     bottom->addStretch(1);
+    bottom->addWidget(m_send);
     bottom->addWidget(m_add);
     bottom->addWidget(m_del);
     bottom->addWidget(m_import);
     bottom->addWidget(m_export);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(title);
     layout->addWidget(m_area, 1);
     layout->addLayout(bottom);
@@ -279,10 +283,14 @@ void LuMacroListWidget::importFiles(const QStringList &paths)
 
 bool LuMacroListWidget::exportChecked(const QString &path)
 {
+    if (m_manager->checkedMacros().isEmpty()) {
+        notice(tr("导出宏文件"), tr("请勾选需要导出的宏"), true);
+        return false;
+    }
     QString error;
     if (LuMacroXml::save(path, m_manager->checkedMacros(), QDateTime::currentDateTime(), &error))
         return true;
-    notice(tr("导出宏"), tr("宏文件保存失败：%1").arg(error), true);
+    notice(tr("导出宏文件"), tr("宏文件保存失败：%1").arg(error), true);
     return false;
 }
 
@@ -308,6 +316,10 @@ void LuMacroListWidget::onImportClicked()
 
 void LuMacroListWidget::onExportClicked()
 {
+    if (m_manager->checkedMacros().isEmpty()) {
+        notice(tr("导出宏文件"), tr("请勾选需要导出的宏"), true);
+        return;
+    }
     const QString path = chooseExportFile();
     if (!path.isEmpty())
         exportChecked(path);

@@ -38,7 +38,7 @@ signals:
     void pressed(LuMacro *macro);
     void checkClicked(LuMacro *macro, bool checked);
     void closeClicked(LuMacro *macro);
-    void macroItemDrop(int index, const QString &data);
+    void macroItemDrop(int index);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

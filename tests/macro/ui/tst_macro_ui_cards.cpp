@@ -236,8 +236,11 @@ private slots:
         LuMacroListWidget list(&manager);
         manager.addMacro();
         // A drop on a card is the card's own; nothing is imported.
+        QSignalSpy cardDrops(list.cards().first(), &LuMacroItemWidget::macroItemDrop);
         QVERIFY(dropUrls(list.cards().first(), {lower}));
         QCOMPARE(list.pendingImports(), 0);
+        QCOMPARE(cardDrops.count(), 1);
+        QCOMPARE(cardDrops.at(0).at(0).toInt(), 0);
 
         QSignalSpy done(&list, &LuMacroListWidget::importsFinished);
         QVERIFY(dropUrls(&list, {lower}));
@@ -288,6 +291,16 @@ private slots:
         const auto result = LuMacroXml::readFile(list.exportChoice, [&](const sMacro &m) { names << m.name; });
         QCOMPARE(result.code, int(LuMacroXml::Finished));
         QCOMPARE(names, QStringList({"Second", "First"}));
+
+        // Nothing checked: a warning, no dialog.
+        QSignalSpy refusals(&list, &LuMacroListWidget::noticeShown);
+        manager.clearChecked();
+        list.exportChoice = dir.filePath(QStringLiteral("none.xml"));
+        QTest::mouseClick(list.exportButton(), Qt::LeftButton);
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.at(0).at(1).toString(), QStringLiteral("请勾选需要导出的宏"));
+        QVERIFY(!QFile::exists(list.exportChoice));
+        manager.checkMacro(first);
 
         // A failed export says so and leaves no file.
         QSignalSpy notices(&list, &LuMacroListWidget::noticeShown);
