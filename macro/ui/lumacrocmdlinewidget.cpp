@@ -15,7 +15,6 @@ LuMacroCmdlineWidget::LuMacroCmdlineWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("LuMacroCmdlineWidget"));
     m_searchBtn->setObjectName(QStringLiteral("mSearchBtn"));
-    m_search->setPlaceholderText(tr("搜索指令"));
     m_tree->setIndentation(0);
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({tr("指令"), tr("备注")});

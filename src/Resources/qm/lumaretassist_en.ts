@@ -573,6 +573,85 @@
     </message>
 </context>
 <context>
+    <name>LuGetbackPasswordDlg</name>
+    <message>
+        <source>重置密码</source>
+        <translation>Reset password</translation>
+    </message>
+    <message>
+        <source>手机号或邮箱</source>
+        <translation>Email or phone number</translation>
+    </message>
+    <message>
+        <source>验证码</source>
+        <translation>Verification code</translation>
+    </message>
+    <message>
+        <source>短信验证(邮箱不需要)</source>
+        <translation>SMS code(email no need)</translation>
+    </message>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>密码重置</source>
+        <translation>Reset password</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请输入邮箱或电话号码！</source>
+        <translation>Please input email or phone number!</translation>
+    </message>
+    <message>
+        <source>邮箱无需获取验证码!</source>
+        <translation>Email no need to get verification code!</translation>
+    </message>
+    <message>
+        <source>邮箱或者手机号码不符合规范!</source>
+        <translation>Invalid email or phone number!</translation>
+    </message>
+    <message>
+        <source>验证码错误!</source>
+        <translation>Wrong verificaition code!</translation>
+    </message>
+    <message>
+        <source>请输入电话号码！</source>
+        <translation>Please input phone number!</translation>
+    </message>
+    <message>
+        <source>验证码不匹配!</source>
+        <translation>Wrong verification code!</translation>
+    </message>
+    <message>
+        <source>短信验证码不能为空!</source>
+        <translation>Empty SMS code!</translation>
+    </message>
+    <message>
+        <source>短信验证码输入不正确!</source>
+        <translation>Wrong SMS code!</translation>
+    </message>
+    <message>
+        <source>邮件已发送,请检查邮箱并修改密码!</source>
+        <translation>Email has been sent, please check your email to change the password!</translation>
+    </message>
+    <message>
+        <source>请检查网络!</source>
+        <translation>Please check network!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
     <name>LuIpAddrEdit</name>
     <message>
         <source>:</source>
@@ -638,6 +717,118 @@
     </message>
 </context>
 <context>
+    <name>LuMacroCmdlineWidget</name>
+    <message>
+        <source>指令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroItemWidget</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>宏 %1</source>
+        <translation>Macro %1</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroListWidget</name>
+    <message>
+        <source>全选/全不选</source>
+        <translation>Select All/Unselect All</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>宏</source>
+        <translation>Macro</translation>
+    </message>
+    <message>
+        <source>新建宏</source>
+        <translation>New Macro</translation>
+    </message>
+    <message>
+        <source>删除宏</source>
+        <translation>Delete Macro</translation>
+    </message>
+    <message>
+        <source>导入宏</source>
+        <translation>Import Macro</translation>
+    </message>
+    <message>
+        <source>导出宏</source>
+        <translation>Export Macro</translation>
+    </message>
+    <message>
+        <source>telnet发送</source>
+        <translation>Send over telnet</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>控制台未连接</source>
+        <translation>The console is not connected</translation>
+    </message>
+    <message>
+        <source>宏文件读取失败：%1</source>
+        <translation>The macro file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>导出宏文件</source>
+        <translation>Export Macro File</translation>
+    </message>
+    <message>
+        <source>请勾选需要导出的宏</source>
+        <translation>Please Check the Marco Need to be Exported</translation>
+    </message>
+    <message>
+        <source>宏文件保存失败：%1</source>
+        <translation>The macro file could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>导入宏文件</source>
+        <translation>Import Macro File</translation>
+    </message>
+    <message>
+        <source>宏文件(*.xml)</source>
+        <translation>Macro File (*.xml)</translation>
+    </message>
+    <message>
+        <source>请先登录用户</source>
+        <translation>Please log in to the console first</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroWidget</name>
+    <message>
+        <source>此功能需要登录后使用,请登录</source>
+        <translation>This Function Needs to be Used After Login, Please Login</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>宏编辑</source>
+        <translation>Macro Editing</translation>
+    </message>
+    <message>
+        <source>宏信息</source>
+        <translation>Macro Info</translation>
+    </message>
+</context>
+<context>
     <name>LuMediaServer</name>
     <message>
         <source>技术支持</source>
@@ -649,6 +840,183 @@
     <message>
         <source>认证工程师专栏</source>
         <translation>Video Master</translation>
+    </message>
+</context>
+<context>
+    <name>LuRegisterDlg</name>
+    <message>
+        <source>注册账号</source>
+        <translation>Register account</translation>
+    </message>
+    <message>
+        <source>手机号或邮箱</source>
+        <translation>Email or phone number</translation>
+    </message>
+    <message>
+        <source>播控师姓名(可生成专属名称)</source>
+        <translation>User name (private name)</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>再次输入密码</source>
+        <translation>Repeat password</translation>
+    </message>
+    <message>
+        <source>验证码</source>
+        <translation>Verification code</translation>
+    </message>
+    <message>
+        <source>短信验证(邮箱不需要)</source>
+        <translation>SMS code(email no need to verify)</translation>
+    </message>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>立即注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>手机或邮箱</source>
+        <translation>Phone or Email</translation>
+    </message>
+    <message>
+        <source>播控师</source>
+        <translation>Video Master</translation>
+    </message>
+    <message>
+        <source>音响师</source>
+        <translation>Audio Master</translation>
+    </message>
+    <message>
+        <source>灯光师</source>
+        <translation>Light Master</translation>
+    </message>
+    <message>
+        <source>音视频工程师</source>
+        <translation>Audio Video Engineer</translation>
+    </message>
+    <message>
+        <source>灯光助理</source>
+        <translation>Light Assistant</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请输入邮箱或者手机号码!</source>
+        <translation>Email or phone number is empty!</translation>
+    </message>
+    <message>
+        <source>邮箱无需获取验证码!</source>
+        <translation>Email no need to get verification code!</translation>
+    </message>
+    <message>
+        <source>邮箱或者手机号码不符合规范!</source>
+        <translation>Invalid email or phone number!</translation>
+    </message>
+    <message>
+        <source>验证码错误!</source>
+        <translation>Wrong verification code!</translation>
+    </message>
+    <message>
+        <source>请输入完整信息！</source>
+        <translation>Please complete information!</translation>
+    </message>
+    <message>
+        <source>密码不匹配!</source>
+        <translation>Password error</translation>
+    </message>
+    <message>
+        <source>手机验证码不能为空!</source>
+        <translation>Empty SMS code!</translation>
+    </message>
+    <message>
+        <source>手机验证码错误!</source>
+        <translation>Wrong SMS code!</translation>
+    </message>
+    <message>
+        <source>激活邮件已发送,请检查邮箱予以激活!</source>
+        <translation>Email has been sent, please check your email to activate!</translation>
+    </message>
+    <message>
+        <source>注册成功!</source>
+        <translation>Register successfully!</translation>
+    </message>
+    <message>
+        <source>请检查网络!</source>
+        <translation>Please check network!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
+    <name>LuResetPasswordDlg</name>
+    <message>
+        <source>修改密码</source>
+        <translation>Change password</translation>
+    </message>
+    <message>
+        <source>输入新密码</source>
+        <translation>Input new password</translation>
+    </message>
+    <message>
+        <source>重新输入新密码</source>
+        <translation>Input new password again</translation>
+    </message>
+    <message>
+        <source>确认修改</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>密码不能为空!</source>
+        <translation>Password cannot be empty!</translation>
+    </message>
+    <message>
+        <source>密码不匹配!</source>
+        <translation>Invalid password</translation>
+    </message>
+    <message>
+        <source>修改失败!</source>
+        <translation>Change password failed!</translation>
+    </message>
+    <message>
+        <source>请求超时!</source>
+        <translation>Request timeout!</translation>
+    </message>
+</context>
+<context>
+    <name>LuSmsCode</name>
+    <message>
+        <source>获取验证码</source>
+        <translation>Get SMS code</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>Seconds</translation>
     </message>
 </context>
 <context>
@@ -852,4 +1220,4 @@
         <translation>Request timed out (icmp_seq=%1).</translation>
     </message>
 </context>
-<context><name>LuGetbackPasswordDlg</name><message><source>重置密码</source><translation>Reset password</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>密码重置</source><translation>Reset password</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或电话号码！</source><translation>Please input email or phone number!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verificaition code!</translation></message><message><source>请输入电话号码！</source><translation>Please input phone number!</translation></message><message><source>验证码不匹配!</source><translation>Wrong verification code!</translation></message><message><source>短信验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>短信验证码输入不正确!</source><translation>Wrong SMS code!</translation></message><message><source>邮件已发送,请检查邮箱并修改密码!</source><translation>Email has been sent, please check your email to change the password!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuRegisterDlg</name><message><source>注册账号</source><translation>Register account</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>播控师姓名(可生成专属名称)</source><translation>User name (private name)</translation></message><message><source>公司名称</source><translation>Company</translation></message><message><source>输入密码</source><translation>Password</translation></message><message><source>再次输入密码</source><translation>Repeat password</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need to verify)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>立即注册</source><translation>Register</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>手机或邮箱</source><translation>Phone or Email</translation></message><message><source>播控师</source><translation>Video Master</translation></message><message><source>音响师</source><translation>Audio Master</translation></message><message><source>灯光师</source><translation>Light Master</translation></message><message><source>音视频工程师</source><translation>Audio Video Engineer</translation></message><message><source>灯光助理</source><translation>Light Assistant</translation></message><message><source>其他</source><translation>Others</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或者手机号码!</source><translation>Email or phone number is empty!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verification code!</translation></message><message><source>请输入完整信息！</source><translation>Please complete information!</translation></message><message><source>密码不匹配!</source><translation>Password error</translation></message><message><source>手机验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>手机验证码错误!</source><translation>Wrong SMS code!</translation></message><message><source>激活邮件已发送,请检查邮箱予以激活!</source><translation>Email has been sent, please check your email to activate!</translation></message><message><source>注册成功!</source><translation>Register successfully!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuResetPasswordDlg</name><message><source>修改密码</source><translation>Change password</translation></message><message><source>输入新密码</source><translation>Input new password</translation></message><message><source>重新输入新密码</source><translation>Input new password again</translation></message><message><source>确认修改</source><translation>Confirm</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>密码不能为空!</source><translation>Password cannot be empty!</translation></message><message><source>密码不匹配!</source><translation>Invalid password</translation></message><message><source>修改失败!</source><translation>Change password failed!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuSmsCode</name><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>秒</source><translation>Seconds</translation></message></context></TS>
+</TS>
