@@ -1,7 +1,9 @@
 // Macro text editing offscreen: the remark highlighting of the code view and
 // the completing command editor over the console keywords.
 #include "macro/core/lumacromanager.h"
+#include "macro/core/lumacro.h"
 #include "macro/ui/lucompletertextedit.h"
+#include "macro/ui/lumacrocodeview.h"
 #include "macro/ui/qscilexermamacro.h"
 #include "src/lumaretresources.h"
 
@@ -68,6 +70,76 @@ private slots:
         QCOMPARE(lexer.description(1), QStringLiteral("Comment"));
         QVERIFY(lexer.description(2).isEmpty());
         QVERIFY(!lexer.caseSensitive());
+    }
+
+    void codeTextForm()
+    {
+        LuMacroManager manager;
+        LuMacro *macro = manager.addMacro();
+        QCOMPARE(LuMacroCodeView::textOf(macro), QString());
+        macro->addLine(QStringLiteral("Go+ Executor 1"), QStringLiteral("start"), 2.5, true);
+        macro->addLine(QStringLiteral("Off Executor 1"), QString(), -1.0, false);
+        QCOMPARE(LuMacroCodeView::textOf(macro),
+                 QStringLiteral("//start\r\nGo+ Executor 1\r\nOff Executor 1"));
+    }
+
+    // Each row: lines before (text|info|delay|skip, ";" between lines), the
+    // code text, lines after.
+    void codeApply_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("round trip keeps delay and skip")
+            << "X|a|2.5|1;Y||-1|0" << "//a\r\nX\r\nY" << "X|a|2.5|1;Y||-1|0";
+        QTest::newRow("remarks join, blanks fold")
+            << "" << "//one\r\n//two\r\nGo  Executor   3" << "Go Executor 3|onetwo|0|0";
+        QTest::newRow("trailing blank before remark stays")
+            << "" << "Go Executor 1 // fade" << "Go Executor 1 | fade|0|0";
+        QTest::newRow("empty first command shifts lines")
+            << "A||1|1;B||2|0" << "\r\n   \r\nB" << "B||1|1";
+        QTest::newRow("empty text removes all") << "A||1|1;B||2|0" << "" << "";
+        QTest::newRow("extra lines are Follow, not skipped")
+            << "A||5|1" << "A\nB\rC" << "A||5|1;B||0|0;C||0|0";
+        QTest::newRow("remark after last command dropped") << "" << "X\n//tail" << "X||0|0";
+    }
+
+    void codeApply()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, code);
+        QFETCH(QString, after);
+        LuMacroManager manager;
+        LuMacro *macro = manager.addMacro();
+        for (const QString &line : before.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            macro->addLine(f.at(0), f.at(1), f.at(2).toDouble(), f.at(3) == QLatin1String("1"));
+        }
+        LuMacroCodeView::applyText(macro, code);
+        QStringList got;
+        for (const LuMacroline *line : macro->lines())
+            got << QStringLiteral("%1|%2|%3|%4").arg(line->text(), line->info()).arg(line->delay()).arg(line->isDisabled() ? 1 : 0);
+        QCOMPARE(got.join(QLatin1Char(';')), after);
+    }
+
+    void codeViewShowsAndAppliesOnCtrlS()
+    {
+        LuMacroManager manager;
+        LuMacro *macro = manager.addMacro();
+        macro->addLine(QStringLiteral("Go"), QStringLiteral("中文"), 1.0, false);
+        LuMacroCodeView view(manager.keywords().keys());
+        QVERIFY(view.macroLexer());
+        QVERIFY(!view.applyTo(nullptr));
+        view.showMacro(macro);
+        QCOMPARE(view.text(), QStringLiteral("//中文\r\nGo"));
+        QVERIFY(!view.isUndoAvailable());
+        connect(&view, &LuMacroCodeView::applyRequested, &view, [&] { view.applyTo(macro); });
+        view.setText(QStringLiteral("Store Cue 1\r\nGo"));
+        QTest::keyClick(view.viewport(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(macro->lineCount(), 2);
+        QCOMPARE(macro->lineAt(0)->text(), QStringLiteral("Store Cue 1"));
+        QCOMPARE(macro->lineAt(0)->delay(), 1.0);
+        QCOMPARE(macro->lineAt(1)->text(), QStringLiteral("Go"));
     }
 
     void completerOffersKeywords()
