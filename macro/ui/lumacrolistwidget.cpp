@@ -7,6 +7,7 @@
 #include "macro/core/lutelnetmanager.h"
 #include "macro/ui/luautolayoutarea.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDrag>
@@ -186,6 +187,12 @@ LuMacroListWidget::LuMacroListWidget(LuMacroManager *manager, QWidget *parent)
         m_send->setEnabled(true);
         if (!completed && !LuTelnetManager::instance()->isConnected())
             notice(tr("提示"), tr("控制台未连接"), true);
+    });
+
+    // Lines still queued when the program ends are dropped, not rushed out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_queue->disconnect(this);
+        m_queue->cancel();
     });
 
     for (LuMacro *macro : m_manager->macros())
