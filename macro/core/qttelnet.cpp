@@ -196,6 +196,9 @@ void QtTelnetPrivate::socketConnected()
 {
     resetSession();
     connected = true;
+    // Console lines are small and paced by the sender; without this the
+    // kernel holds them back for an acknowledgement and sends them in bursts.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     delete exceptionNotifier;
     exceptionNotifier = new QSocketNotifier(socket->socketDescriptor(), QSocketNotifier::Exception, this);
     connect(exceptionNotifier, &QSocketNotifier::activated, this, &QtTelnetPrivate::socketException);

@@ -1389,4 +1389,116 @@
         <translation>WhatsApp</translation>
     </message>
 </context>
+<context>
+    <name>LuMacroCmdlineWidget</name>
+    <message>
+        <source>指令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroItemWidget</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>宏 %1</source>
+        <translation>Macro %1</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroListWidget</name>
+    <message>
+        <source>全选/全不选</source>
+        <translation>Select All/Unselect All</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>宏</source>
+        <translation>Macro</translation>
+    </message>
+    <message>
+        <source>新建宏</source>
+        <translation>New Macro</translation>
+    </message>
+    <message>
+        <source>删除宏</source>
+        <translation>Delete Macro</translation>
+    </message>
+    <message>
+        <source>导入宏</source>
+        <translation>Import Macro</translation>
+    </message>
+    <message>
+        <source>导出宏</source>
+        <translation>Export Macro</translation>
+    </message>
+    <message>
+        <source>telnet发送</source>
+        <translation>Send over telnet</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>控制台未连接</source>
+        <translation>The console is not connected</translation>
+    </message>
+    <message>
+        <source>宏文件读取失败：%1</source>
+        <translation>The macro file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>导出宏文件</source>
+        <translation>Export Macro File</translation>
+    </message>
+    <message>
+        <source>请勾选需要导出的宏</source>
+        <translation>Please Check the Marco Need to be Exported</translation>
+    </message>
+    <message>
+        <source>宏文件保存失败：%1</source>
+        <translation>The macro file could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>导入宏文件</source>
+        <translation>Import Macro File</translation>
+    </message>
+    <message>
+        <source>宏文件(*.xml)</source>
+        <translation>Macro File (*.xml)</translation>
+    </message>
+    <message>
+        <source>请先登录用户</source>
+        <translation>Please log in to the console first</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroWidget</name>
+    <message>
+        <source>此功能需要登录后使用,请登录</source>
+        <translation>This Function Needs to be Used After Login, Please Login</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>宏编辑</source>
+        <translation>Macro Editing</translation>
+    </message>
+    <message>
+        <source>宏信息</source>
+        <translation>Macro Info</translation>
+    </message>
+</context>
 </TS>
