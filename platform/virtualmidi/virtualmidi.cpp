@@ -1,4 +1,5 @@
 #include "platform/virtualmidi/virtualmidi.h"
+#include "platform/virtualmidi/virtualmidialsa.h"
 
 #include <QHash>
 #include <QMap>
@@ -108,6 +109,7 @@ struct Port
     LPVM_MIDI_DATA_CB callback = nullptr;
     VM_DWORD_PTR instance = 0;
     int maxSysex = 65535;
+    int seqPort = -1; // the ALSA sequencer port of the same name, if any
 
     std::mutex mutex;
     std::condition_variable cv;
@@ -116,6 +118,20 @@ struct Port
     bool stopThread = false;
     std::vector<std::weak_ptr<Reader>> readers;
     std::thread thread;
+
+    // A command from another program, for the callback thread.
+    bool deliver(const QList<QByteArray> &messages)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (closing)
+                return false;
+            for (const QByteArray &m : messages)
+                inbound.push_back(m);
+        }
+        cv.notify_all();
+        return true;
+    }
 
     void run()
     {
@@ -180,6 +196,7 @@ Driver &driver()
 // command; waits for the thread unless asked not to (or called on it).
 void closePort(const std::shared_ptr<Port> &port, bool wait)
 {
+    VirtualMidiAlsa::withdraw(port->seqPort);
     {
         std::lock_guard<std::mutex> lock(driver().mutex);
         driver().ports.remove(port->id);
@@ -243,6 +260,11 @@ LPVM_MIDI_PORT virtualMIDICreatePortEx2(const char16_t *portName, LPVM_MIDI_DATA
     // The thread keeps its port alive: a closed port's thread may still be
     // finishing its last callback.
     port->thread = std::thread([port] { port->run(); });
+    std::weak_ptr<Port> weak = port;
+    port->seqPort = VirtualMidiAlsa::publish(name, [weak](const QByteArray &bytes) {
+        if (auto p = weak.lock())
+            p->deliver(virtualMidiSplitMessages(bytes, p->maxSysex));
+    });
     t_lastError = 0;
     return reinterpret_cast<LPVM_MIDI_PORT>(port->id);
 }
@@ -277,6 +299,7 @@ bool virtualMIDISendData(LPVM_MIDI_PORT handle, const unsigned char *bytes, VM_D
             r->queue.push_back(m);
         r->cv.notify_all();
     }
+    VirtualMidiAlsa::send(port->seqPort, messages);
     t_lastError = 0;
     return true;
 }
@@ -348,6 +371,10 @@ void failNextShutdown(const QString &name, VM_DWORD reason)
     std::lock_guard<std::mutex> lock(driver().mutex);
     driver().failShutdown.insert(name, reason);
 }
+void setSystemBackendEnabled(bool enabled)
+{
+    VirtualMidiAlsa::setEnabled(enabled);
+}
 int portCount()
 {
     std::lock_guard<std::mutex> lock(driver().mutex);
@@ -380,17 +407,7 @@ bool VirtualMidiClient::sendIntoPort(const QByteArray &bytes)
     if (!port)
         return false;
     const QList<QByteArray> messages = virtualMidiSplitMessages(bytes, port->maxSysex);
-    if (messages.isEmpty())
-        return false;
-    {
-        std::lock_guard<std::mutex> lock(port->mutex);
-        if (port->closing)
-            return false;
-        for (const QByteArray &m : messages)
-            port->inbound.push_back(m);
-    }
-    port->cv.notify_all();
-    return true;
+    return !messages.isEmpty() && port->deliver(messages);
 }
 
 QByteArray VirtualMidiClient::receive(int timeoutMs)

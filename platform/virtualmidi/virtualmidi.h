@@ -68,6 +68,9 @@ namespace VirtualMidiControl {
 void failNextCreate(VM_DWORD reason);
 // Makes virtualMIDIShutdown of this port fail once with this reason.
 void failNextShutdown(const QString &name, VM_DWORD reason);
+// Whether new ports are also published on the ALSA sequencer (on by default
+// where it opens); tests turn it off to stay within the process.
+void setSystemBackendEnabled(bool enabled);
 int portCount();
 }
 

@@ -28,6 +28,7 @@ class TestLuMidiVirtual : public QObject
 private slots:
     void initTestCase()
     {
+        VirtualMidiControl::setSystemBackendEnabled(false);
         m = LuMidiVirtualManager::instance();
         QCOMPARE(LuMidiVirtualManager::instance(), m);
     }

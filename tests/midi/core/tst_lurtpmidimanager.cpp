@@ -99,6 +99,7 @@ class TestLuRtpMidiManager : public QObject
 private slots:
     void initTestCase()
     {
+        VirtualMidiControl::setSystemBackendEnabled(false);
         m = LuRtpMIdiManager::instance();
         QCOMPARE(LuRtpMIdiManager::instance(), m);
         m->setEnableWaitMs(50);

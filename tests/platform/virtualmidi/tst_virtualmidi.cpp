@@ -54,6 +54,11 @@ class TestVirtualMidi : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        VirtualMidiControl::setSystemBackendEnabled(false);
+    }
+
     void splitMessages_data()
     {
         QTest::addColumn<QByteArray>("stream");
