@@ -208,6 +208,27 @@ private slots:
         QVERIFY(!m->createSession(second->id())); // already enabled
     }
 
+    void eachEnablingRecordsItsOwnPort()
+    {
+        LuMidiVirtualManager *ports = LuMidiVirtualManager::instance();
+        QVERIFY(ports->createPort("User Port"));
+        LuMidiSession *s = m->addSession();
+        s->setBonjourName("Old Name");
+        s->setPort(freePair());
+        QVERIFY(m->createSession(s->id()));
+        QVERIFY(m->disableSession(s->id()));
+        // Renamed to the name of a user's port: enabling fails and leaves that port alone.
+        s->setBonjourName("User Port");
+        QVERIFY(!m->createSession(s->id()));
+        s->setBonjourName("New Name");
+        QVERIFY(m->createSession(s->id()));
+        QCOMPARE(s->virtualPortName(), QString("New Name"));
+        QVERIFY(m->disableSession(s->id()));
+        // Disabling removed the session's own port, not another one.
+        QCOMPARE(ports->portNames(), QStringList{"User Port"});
+        QVERIFY(ports->removePort("User Port"));
+    }
+
     void removedWhileEnabling()
     {
         LuMidiSession *s = m->addSession();
