@@ -46,6 +46,14 @@ ModalAnswerer::Action chooseFile(const QString &path)
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         dialog->selectFile(path);
+        // Qt's own dialog may keep its first proposal when the chosen file
+        // does not exist yet; then the name is typed as a user would.
+        if (dialog->selectedFiles().value(0) != path) {
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(QFileInfo(path).fileName());
+        }
+        QCOMPARE(dialog->selectedFiles().value(0), path);
         QMetaObject::invokeMethod(dialog, "accept");
     };
 }
