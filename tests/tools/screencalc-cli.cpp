@@ -1,8 +1,10 @@
 // Headless driver of the LED wall calculation: one calculation's inputs as a
 // JSON object on standard input, named as the page's fields; every result field
 // as one JSON object on standard output. --plan OUT.png also draws the
-// sending-card plan.
+// sending-card plan. --calc window|blend|power|arc runs one of the other
+// calculators instead (see calculators/core/calcjson.h for its fields).
 
+#include "calculators/core/calcjson.h"
 #include "calculators/core/ledcalculation.h"
 #include "calculators/ui/decodeshowsendcardplan.h"
 #include "calculators/ui/screencalculationwidget.h"
@@ -67,6 +69,10 @@ int main(int argc, char **argv)
     QCommandLineOption pageOption(QStringLiteral("show-page"),
                                   QStringLiteral("Show the calculator page for SECONDS (for screenshots)."),
                                   QStringLiteral("SECONDS"));
+    QCommandLineOption calcOption(QStringLiteral("calc"),
+                                  QStringLiteral("Run another calculator: window, blend, power or arc."),
+                                  QStringLiteral("NAME"), QStringLiteral("led"));
+    parser.addOption(calcOption);
     parser.addOption(planOption);
     parser.addOption(pageOption);
     parser.addOption(sizeOption);
@@ -97,6 +103,14 @@ int main(int argc, char **argv)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return fail(QStringLiteral("input is not a JSON object"));
     const QJsonObject o = doc.object();
+    if (parser.value(calcOption) != QStringLiteral("led")) {
+        const QJsonObject result = runCalculatorJson(parser.value(calcOption), o);
+        if (result.contains(QStringLiteral("error")))
+            return fail(result.value(QStringLiteral("error")).toString());
+        std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).constData(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
 
     LedCalc::Input input;
     const QString type = textOf(o, "comboBox_type", QStringLiteral("P3.91"));

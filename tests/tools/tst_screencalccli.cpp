@@ -15,6 +15,8 @@ private slots:
     void badInput_data();
     void badInput();
     void planPicture();
+    void otherCalculators_data();
+    void otherCalculators();
 
 private:
     static int run(const QByteArray &input, QByteArray *out, QByteArray *err,
@@ -100,4 +102,39 @@ void TstScreenCalcCli::planPicture()
 }
 
 QTEST_GUILESS_MAIN(TstScreenCalcCli)
+
+void TstScreenCalcCli::otherCalculators_data()
+{
+    QTest::addColumn<QString>("calc");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("window") << "window"
+                            << QByteArray(R"({"outputWidth":5760,"outputHeight":1080,"screenWidth":25,)"
+                                          R"("screenHeight":4,"windowWidth":4.5,"windowHeight":4})")
+                            << "width" << "1036";
+    QTest::newRow("blend") << "blend"
+                           << QByteArray(R"({"screenWidth":15,"screenHeight":4,"projectorWidth":1920,)"
+                                         R"("projectorHeight":1200})")
+                           << "bandRatio" << "32.8";
+    QTest::newRow("power") << "power" << QByteArray(R"({"power":100,"density":2.5,"threePhase":true})")
+                           << "section" << "79.4451";
+    QTest::newRow("arc") << "arc" << QByteArray(R"({"degrees":90,"radius":2})") << "length" << "3.14";
+}
+
+void TstScreenCalcCli::otherCalculators()
+{
+    QFETCH(QString, calc);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, field);
+    QByteArray out, err;
+    QCOMPARE(run(input, &out, &err, {QStringLiteral("--calc"), calc}), 0);
+    const QJsonValue v = QJsonDocument::fromJson(out).object().value(field);
+    QTEST(v.isDouble() ? QString::number(v.toDouble()) : v.toString(), "value");
+
+    // An unknown calculator is refused with its reason.
+    QCOMPARE(run("{}", &out, &err, {QStringLiteral("--calc"), QStringLiteral("volume")}), 1);
+    QCOMPARE(QString::fromUtf8(err).trimmed(), QStringLiteral("unknown calculation: volume"));
+}
+
 #include "tst_screencalccli.moc"
