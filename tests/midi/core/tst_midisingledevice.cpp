@@ -7,32 +7,22 @@
 #include "midi/core/midioutput.h"
 #include "midi/core/midiworker.h"
 #include "platform/winmm/midiregistry.h"
+#include "midiworkerfixture.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
 
+using MidiWorkerFixture::onWorker;
+
 class TestMidiSingleDevice : public QObject
 {
     Q_OBJECT
     MidiRegistry *reg = nullptr;
 
-    template <class F>
-    static void onWorker(MIDIWorker *w, F fn)
-    {
-        QMetaObject::invokeMethod(w, fn, Qt::BlockingQueuedConnection);
-    }
-
 private slots:
-    void initTestCase()
-    {
-        MidiRegistry::setSystemBackendEnabled(false);
-        QCoreApplication::setOrganizationName("Velmora");
-        QCoreApplication::setApplicationName("LumaretAssist");
-        reg = MidiRegistry::instance();
-        qRegisterMetaType<MIDIDeviceInfo>();
-    }
+    void initTestCase() { reg = MidiWorkerFixture::prepareRegistry(); }
     void init() { QSettings().clear(); }
     void cleanup() { reg->removeAll(true); }
 

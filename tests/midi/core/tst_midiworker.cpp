@@ -7,6 +7,7 @@
 #include "midi/core/midioutput.h"
 #include "midi/core/midiworker.h"
 #include "platform/winmm/midiregistry.h"
+#include "midiworkerfixture.h"
 
 #include <QtTest>
 
@@ -14,27 +15,15 @@
 
 Q_DECLARE_METATYPE(MidiRegistry::Sent::Kind)
 
+using MidiWorkerFixture::onWorker;
+
 class TestMidiWorker : public QObject
 {
     Q_OBJECT
     MidiRegistry *reg = nullptr;
 
-    // Runs fn on the worker thread and waits.
-    template <class F>
-    static void onWorker(MIDIWorker *w, F fn)
-    {
-        QMetaObject::invokeMethod(w, fn, Qt::BlockingQueuedConnection);
-    }
-
 private slots:
-    void initTestCase()
-    {
-        MidiRegistry::setSystemBackendEnabled(false);
-        QCoreApplication::setOrganizationName("Velmora");
-        QCoreApplication::setApplicationName("LumaretAssist");
-        reg = MidiRegistry::instance();
-        qRegisterMetaType<MIDIDeviceInfo>();
-    }
+    void initTestCase() { reg = MidiWorkerFixture::prepareRegistry(); }
     void init() { QSettings().clear(); }
     void cleanup() { reg->removeAll(true); }
 
