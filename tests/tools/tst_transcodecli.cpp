@@ -98,7 +98,12 @@ void TestTranscodeCli::batchLog()
         if (e.value(QStringLiteral("event")).toString() == QLatin1String("batchEnd"))
             QCOMPARE(e.value(QStringLiteral("result")).toInt(), 0);
     }
-    QCOMPARE(begun, sources);
+    // Four workers take the first four files at once; which of them reports
+    // first is up to the scheduler. The last two start only as workers free up.
+    QCOMPARE(begun.size(), sources.size());
+    auto sorted = [](QStringList l) { l.sort(); return l; };
+    QCOMPARE(sorted(begun.mid(0, 4)), sorted(sources.mid(0, 4)));
+    QCOMPARE(sorted(begun.mid(4)), sorted(sources.mid(4)));
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), 6);
 }
 

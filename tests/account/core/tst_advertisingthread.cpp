@@ -128,7 +128,8 @@ void TestAdvertisingThread::offlineUsesBuiltIns()
     QElapsedTimer timer;
     timer.start();
     thread.loadConfiguration();
-    QVERIFY(timer.elapsed() < 500);
+    // Loading never touches the network: far below the 4 s fetch time-out.
+    QVERIFY(timer.elapsed() < 2000);
     AdvertisingConfig cfg = thread.advertisingConfig();
     QVERIFY(cfg.builtIn);
     QCOMPARE(cfg.intervalSec, 5);

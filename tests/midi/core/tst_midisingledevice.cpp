@@ -273,21 +273,32 @@ private slots:
         std::atomic<bool> stop{false};
         std::atomic<int> sends{0};
         MIDIOutput *out = w.output();
+        std::atomic<int> sendsDuringRescans{0};
         std::thread sender([&] {
             while (!stop) {
                 sends += out->sendToUniqueName("Out A", 0x643C90);
             }
         });
+        // Joined on every way out, a failed comparison included.
+        struct Joiner {
+            std::atomic<bool> &stop;
+            std::thread &t;
+            ~Joiner() { stop = true; t.join(); }
+        } joiner{stop, sender};
+        // A loaded machine may not schedule the sender at once: the rescans
+        // below only prove something while sends really run beside them.
+        QTRY_VERIFY_WITH_TIMEOUT(sends > 0, 10000);
         for (int i = 0; i < 100; ++i) {
+            const int before = sends;
             const auto extra = reg->addOutput("Extra", {true, nullptr});
             onWorker(&w, [&] { w.output()->rescan(); });
             reg->remove(extra, true);
             onWorker(&w, [&] { w.output()->rescan(); });
             QCOMPARE(reg->openHandles(a), 1);
+            if (sends > before)
+                ++sendsDuringRescans;
         }
-        stop = true;
-        sender.join();
-        QVERIFY(sends > 0);
+        QVERIFY(sendsDuringRescans > 0);
     }
 };
 
