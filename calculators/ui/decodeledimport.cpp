@@ -86,6 +86,7 @@ QLineEdit *DecodeLEDImport::edit(const char *name)
 {
     auto *e = new QLineEdit(this);
     e->setObjectName(QLatin1String(name));
+    e->setMinimumWidth(48); // still room to type beside long translated captions
     return e;
 }
 

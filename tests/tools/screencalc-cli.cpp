@@ -5,12 +5,14 @@
 // calculators instead (see calculators/core/calcjson.h for its fields).
 // --show-page SECONDS shows the calculator page; --shot OUT.png takes a
 // picture of it after choosing --maker/--product and pressing "计算", in the
-// language of --lang (settings kept in Qt's test location, not the user's).
+// language of --lang (settings kept in Qt's test location, not the user's);
+// --shot with --import-dialog takes a picture of the product import dialog.
 
 #include "calculators/core/calcjson.h"
 #include "calculators/core/ledcalculation.h"
 #include "calculators/ui/decodeshowsendcardplan.h"
 #include "calculators/ui/screencalculationwidget.h"
+#include "calculators/ui/decodeledimport.h"
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
 
@@ -66,7 +68,7 @@ int fail(const QString &message)
 // Shows the page, picks a product, calculates and, with shot set, saves a
 // picture of the window as the display shows it.
 int showPage(QApplication &app, const QString &lang, const QString &maker, const QString &product,
-             int seconds, const QString &shot)
+             int seconds, const QString &shot, bool importDialog)
 {
     QStandardPaths::setTestModeEnabled(true);
     lumaretInitResources();
@@ -75,15 +77,18 @@ int showPage(QApplication &app, const QString &lang, const QString &maker, const
     QTranslator translator;
     if (english && translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")))
         app.installTranslator(&translator);
-    ScreenCalculationWidget page;
+    ScreenCalculationWidget calculator;
+    DecodeLEDImport dialog;
+    QWidget &page = importDialog ? static_cast<QWidget &>(dialog) : calculator;
     // The tab's share of the 1280 x 768 main window.
-    page.resize(1256, 690);
+    if (!importDialog)
+        page.resize(1256, 690);
     page.show();
     if (!maker.isEmpty())
-        page.findChild<QComboBox *>(QStringLiteral("comboBox_corp"))->setCurrentText(maker);
+        calculator.findChild<QComboBox *>(QStringLiteral("comboBox_corp"))->setCurrentText(maker);
     if (!product.isEmpty())
-        page.findChild<QComboBox *>(QStringLiteral("comboBox_products"))->setCurrentText(product);
-    page.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click();
+        calculator.findChild<QComboBox *>(QStringLiteral("comboBox_products"))->setCurrentText(product);
+    calculator.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click();
     const QSize hint = page.minimumSizeHint();
     std::fprintf(stderr, "page %dx%d, minimum %dx%d\n", page.width(), page.height(), hint.width(), hint.height());
     if (!shot.isEmpty()) {
@@ -122,6 +127,8 @@ int main(int argc, char **argv)
                                   QStringLiteral("OUT.png"));
     QCommandLineOption langOption(QStringLiteral("lang"), QStringLiteral("Page language: zh or en."),
                                   QStringLiteral("LANG"), QStringLiteral("zh"));
+    QCommandLineOption importOption(QStringLiteral("import-dialog"),
+                                    QStringLiteral("Show the product import dialog instead of the page."));
     QCommandLineOption makerOption(QStringLiteral("maker"), QStringLiteral("Maker to choose on the page."),
                                    QStringLiteral("NAME"));
     QCommandLineOption productOption(QStringLiteral("product"), QStringLiteral("Product to choose on the page."),
@@ -130,6 +137,7 @@ int main(int argc, char **argv)
     parser.addOption(shotOption);
     parser.addOption(langOption);
     parser.addOption(makerOption);
+    parser.addOption(importOption);
     parser.addOption(productOption);
     parser.addOption(planOption);
     parser.addOption(pageOption);
@@ -138,7 +146,7 @@ int main(int argc, char **argv)
 
     if (parser.isSet(pageOption) || parser.isSet(shotOption)) {
         return showPage(app, parser.value(langOption), parser.value(makerOption), parser.value(productOption),
-                        parser.value(pageOption).toInt(), parser.value(shotOption));
+                        parser.value(pageOption).toInt(), parser.value(shotOption), parser.isSet(importOption));
     }
 
     QFile in;
