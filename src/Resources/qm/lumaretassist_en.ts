@@ -174,6 +174,105 @@
     </message>
 </context>
 <context>
+    <name>DecodeLEDImport</name>
+    <message>
+        <source>录入</source>
+        <translation>Entering</translation>
+    </message>
+    <message>
+        <source>厂家名称：</source>
+        <translation>Manufacturer name:</translation>
+    </message>
+    <message>
+        <source>产品名称：</source>
+        <translation>Product name:</translation>
+    </message>
+    <message>
+        <source>像素点间距(mm)：</source>
+        <translation>Pixel Pitch(mm):</translation>
+    </message>
+    <message>
+        <source>像素密度(点/平方米)：</source>
+        <translation>Pixel density(point/m2):</translation>
+    </message>
+    <message>
+        <source>LED灯管：</source>
+        <translation>LED:</translation>
+    </message>
+    <message>
+        <source>面板分辨率：</source>
+        <translation>Panel resolution:</translation>
+    </message>
+    <message>
+        <source>可视角度：</source>
+        <translation>Viewing Angle:</translation>
+    </message>
+    <message>
+        <source>整屏亮度(nits)：</source>
+        <translation>Screen brightness(nits):</translation>
+    </message>
+    <message>
+        <source>扫描方式：</source>
+        <translation>Scan type:</translation>
+    </message>
+    <message>
+        <source>灰度等级：</source>
+        <translation>Gray level:</translation>
+    </message>
+    <message>
+        <source>刷新频率(Hz)：</source>
+        <translation>Refresh rate:</translation>
+    </message>
+    <message>
+        <source>模组尺寸(mm)：</source>
+        <translation>Module size(mm):</translation>
+    </message>
+    <message>
+        <source>箱体尺寸(mm)：</source>
+        <translation>Cabinet size(mm):</translation>
+    </message>
+    <message>
+        <source>箱体类型:</source>
+        <translation>Cabinet Type:</translation>
+    </message>
+    <message>
+        <source>箱体重量(Kg):</source>
+        <translation>Weight(Kg):</translation>
+    </message>
+    <message>
+        <source>工作电压(V):</source>
+        <translation>Working voltage(V):</translation>
+    </message>
+    <message>
+        <source>例:(110/220)</source>
+        <translation>Eg:(110/220)</translation>
+    </message>
+    <message>
+        <source>平均功耗(W/平方)：</source>
+        <translation>Average power consumption(W/Square):</translation>
+    </message>
+    <message>
+        <source>最大功耗(W/平方)：</source>
+        <translation>Max power consumption(W/Square):</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>录入成功</source>
+        <translation>Entering Success</translation>
+    </message>
+    <message>
+        <source>录入失败，产品目录无法保存。</source>
+        <translation>Entering failed: the product catalogue could not be saved.</translation>
+    </message>
+</context>
+<context>
     <name>DecodeMultiProgressDialog</name>
     <message>
         <source>转码进度</source>
@@ -1092,6 +1191,89 @@
     </message>
 </context>
 <context>
+    <name>ScreenCalculationWidget</name>
+    <message>
+        <source>屏幕参数</source>
+        <translation>Screen parameters</translation>
+    </message>
+    <message>
+        <source>请选择厂家</source>
+        <translation>Please select factory</translation>
+    </message>
+    <message>
+        <source>请选择产品</source>
+        <translation>Please select product</translation>
+    </message>
+    <message>
+        <source>请选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>像素点间距(mm)：</source>
+        <translation>Pixel pitch (mm):</translation>
+    </message>
+    <message>
+        <source>像素密度(点/平方米)：</source>
+        <translation>Pixel density (dot/m2) :</translation>
+    </message>
+    <message>
+        <source>LED灯管：</source>
+        <translation>LED:</translation>
+    </message>
+    <message>
+        <source>面板分辨率：</source>
+        <translation>Panel resolution:</translation>
+    </message>
+    <message>
+        <source>可视角度：</source>
+        <translation>Visual Angle:</translation>
+    </message>
+    <message>
+        <source>整屏亮度(nits)：</source>
+        <translation>Screen brightness (nits)</translation>
+    </message>
+    <message>
+        <source>扫描方式：</source>
+        <translation>Scanning type:</translation>
+    </message>
+    <message>
+        <source>灰度等级：</source>
+        <translation>Gray level:</translation>
+    </message>
+    <message>
+        <source>刷新频率(Hz)：</source>
+        <translation>Refresh frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>模组尺寸(mm)：</source>
+        <translation>Module size (mm) :</translation>
+    </message>
+    <message>
+        <source>箱体尺寸(mm)：</source>
+        <translation>Box size (mm) :</translation>
+    </message>
+    <message>
+        <source>箱体重量(Kg)</source>
+        <translation>Box weight (Kg)</translation>
+    </message>
+    <message>
+        <source>工作电压：</source>
+        <translation>Working voltage:</translation>
+    </message>
+    <message>
+        <source>平均功耗(W/平方)：</source>
+        <translation>Average power consumption (W/ m2) :</translation>
+    </message>
+    <message>
+        <source>最大功耗(W/平方)：</source>
+        <translation>Maximum power (W/ m2) :</translation>
+    </message>
+    <message>
+        <source>压铸铝</source>
+        <translation>Aluminum</translation>
+    </message>
+</context>
+<context>
     <name>SqliteCommand</name>
     <message>
         <source>资源库文件不存在: %1</source>
@@ -1148,7 +1330,7 @@
         <translation>Request timed out (icmp_seq=%1).</translation>
     </message>
 </context>
-<context><name>LuGetbackPasswordDlg</name><message><source>重置密码</source><translation>Reset password</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>密码重置</source><translation>Reset password</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或电话号码！</source><translation>Please input email or phone number!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verificaition code!</translation></message><message><source>请输入电话号码！</source><translation>Please input phone number!</translation></message><message><source>验证码不匹配!</source><translation>Wrong verification code!</translation></message><message><source>短信验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>短信验证码输入不正确!</source><translation>Wrong SMS code!</translation></message><message><source>邮件已发送,请检查邮箱并修改密码!</source><translation>Email has been sent, please check your email to change the password!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuRegisterDlg</name><message><source>注册账号</source><translation>Register account</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>播控师姓名(可生成专属名称)</source><translation>User name (private name)</translation></message><message><source>公司名称</source><translation>Company</translation></message><message><source>输入密码</source><translation>Password</translation></message><message><source>再次输入密码</source><translation>Repeat password</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need to verify)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>立即注册</source><translation>Register</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>手机或邮箱</source><translation>Phone or Email</translation></message><message><source>播控师</source><translation>Video Master</translation></message><message><source>音响师</source><translation>Audio Master</translation></message><message><source>灯光师</source><translation>Light Master</translation></message><message><source>音视频工程师</source><translation>Audio Video Engineer</translation></message><message><source>灯光助理</source><translation>Light Assistant</translation></message><message><source>其他</source><translation>Others</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或者手机号码!</source><translation>Email or phone number is empty!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verification code!</translation></message><message><source>请输入完整信息！</source><translation>Please complete information!</translation></message><message><source>密码不匹配!</source><translation>Password error</translation></message><message><source>手机验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>手机验证码错误!</source><translation>Wrong SMS code!</translation></message><message><source>激活邮件已发送,请检查邮箱予以激活!</source><translation>Email has been sent, please check your email to activate!</translation></message><message><source>注册成功!</source><translation>Register successfully!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuResetPasswordDlg</name><message><source>修改密码</source><translation>Change password</translation></message><message><source>输入新密码</source><translation>Input new password</translation></message><message><source>重新输入新密码</source><translation>Input new password again</translation></message><message><source>确认修改</source><translation>Confirm</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>密码不能为空!</source><translation>Password cannot be empty!</translation></message><message><source>密码不匹配!</source><translation>Invalid password</translation></message><message><source>修改失败!</source><translation>Change password failed!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuSmsCode</name><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>秒</source><translation>Seconds</translation></message></context><context><name>ScreenCalculationWidget</name><message><source>保存屏幕</source><translation>Save</translation></message><message><source>删除屏幕</source><translation>Delete</translation></message><message><source>屏幕类型：</source><translation>Screen type:</translation></message><message><source>自定义</source><translation>Custom</translation></message><message><source>设备配置</source><translation>Device settings</translation></message><message><source>内部录入</source><translation>Import</translation></message><message><source>像素点间距(毫米)：</source><translation>Pixel pitch (mm):</translation></message><message><source>屏幕尺寸(米)：</source><translation>Screen size (m) :</translation></message><message><source>宽</source><translation>Width</translation></message><message><source>高</source><translation>Height</translation></message><message><source>共</source><translation>total</translation></message><message><source>平方米</source><translation>m2</translation></message><message><source>发送卡：</source><translation>Sending card:</translation></message><message><source>点</source><translation>Point</translation></message><message><source>箱体类型：</source><translation>Box type:</translation></message><message><source>箱体类型(厘米)：</source><translation>Box type (cm) :</translation></message><message><source>选择发送卡：</source><translation>Sending card:</translation></message><message><source>230万点</source><translation>2.3 million pixels</translation></message><message><source>130万点</source><translation>1.3 million pixels</translation></message><message><source>最大宽度(像素)</source><translation>Maximum width (pixel)</translation></message><message><source>对应高度(像素)</source><translation>Corresponding height (pixel)</translation></message><message><source>最大高度(像素)</source><translation>Maximum height (pixel)</translation></message><message><source>对应宽度(像素)</source><translation>Corresponding width (pixel)</translation></message><message><source>计算</source><translation>Calculate</translation></message><message><source>相关设备</source><translation>Related equipment</translation></message><message><source>箱体个数：</source><translation>Cabinet quantities:</translation></message><message><source>块</source><translation>Piece</translation></message><message><source>分辨率：</source><translation>Resolution:</translation></message><message><source>主电源：</source><translation>Main power:</translation></message><message><source>条</source><translation>Line</translation></message><message><source>一根长电源带</source><translation>Long power belt </translation></message><message><source>块屏</source><translation> Screen</translation></message><message><source>最大功率：</source><translation>Maximum power:</translation></message><message><source>千瓦</source><translation>kw</translation></message><message><source>（千瓦/平方米）</source><translation>(kw/m2)</translation></message><message><source>发送卡(按点对点计算)：</source><translation>Sending card ( point to point) :</translation></message><message><source>个</source><translation>number</translation></message><message><source>75CM背架：</source><translation>75CM back rack:</translation></message><message><source>片</source><translation>Piece</translation></message><message><source>连接片：</source><translation>Connecting plate:</translation></message><message><source>短螺丝：</source><translation>Short screw:</translation></message><message><source>颗</source><translation>Piece</translation></message><message><source>长螺丝：</source><translation>Long screw:</translation></message><message><source>对</source><translation>Pair</translation></message><message><source>主网线：</source><translation>Main network cable:</translation></message><message><source>条（不含回路）</source><translation>Line (no loop)</translation></message><message><source>最小值</source><translation>Minimum</translation></message><message><source>*本计算公式数据仅供参考,如有误差本公司不承担任何责任</source><translation>*The results are for reference only; the company takes no responsibility for any error</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>输入尺寸不规范，计算会有错误。</source><translation>Input size is not standard that will cause calculation error.</translation></message><message><source>箱体类型</source><translation>Box type</translation></message><message><source>发送卡点数:</source><translation>Sending card points:</translation></message><message><source>CM背架：</source><translation>CM back rack:</translation></message><message><source>屏</source><translation>Screen</translation></message><message><source>屏幕参数</source><translation>Screen parameters</translation></message><message><source>请选择厂家</source><translation>Please select factory</translation></message><message><source>请选择产品</source><translation>Please select product</translation></message><message><source>请选择</source><translation>Select</translation></message><message><source>像素点间距(mm)：</source><translation>Pixel pitch (mm):</translation></message><message><source>像素密度(点/平方米)：</source><translation>Pixel density (dot/m2) :</translation></message><message><source>LED灯管：</source><translation>LED:</translation></message><message><source>面板分辨率：</source><translation>Panel resolution:</translation></message><message><source>可视角度：</source><translation>Visual Angle:</translation></message><message><source>整屏亮度(nits)：</source><translation>Screen brightness (nits)</translation></message><message><source>扫描方式：</source><translation>Scanning type:</translation></message><message><source>灰度等级：</source><translation>Gray level:</translation></message><message><source>刷新频率(Hz)：</source><translation>Refresh frequency (Hz)</translation></message><message><source>模组尺寸(mm)：</source><translation>Module size (mm) :</translation></message><message><source>箱体尺寸(mm)：</source><translation>Box size (mm) :</translation></message><message><source>箱体重量(Kg)</source><translation>Box weight (Kg)</translation></message><message><source>工作电压：</source><translation>Working voltage:</translation></message><message><source>平均功耗(W/平方)：</source><translation>Average power consumption (W/ m2) :</translation></message><message><source>最大功耗(W/平方)：</source><translation>Maximum power (W/ m2) :</translation></message><message><source>压铸铝</source><translation>Aluminum</translation></message></context><context><name>DecodeLEDImport</name><message><source>录入</source><translation>Entering</translation></message><message><source>厂家名称：</source><translation>Manufacturer name:</translation></message><message><source>产品名称：</source><translation>Product name:</translation></message><message><source>像素点间距(mm)：</source><translation>Pixel Pitch(mm):</translation></message><message><source>像素密度(点/平方米)：</source><translation>Pixel density(point/m2):</translation></message><message><source>LED灯管：</source><translation>LED:</translation></message><message><source>面板分辨率：</source><translation>Panel resolution:</translation></message><message><source>可视角度：</source><translation>Viewing Angle:</translation></message><message><source>整屏亮度(nits)：</source><translation>Screen brightness(nits):</translation></message><message><source>扫描方式：</source><translation>Scan type:</translation></message><message><source>灰度等级：</source><translation>Gray level:</translation></message><message><source>刷新频率(Hz)：</source><translation>Refresh rate:</translation></message><message><source>模组尺寸(mm)：</source><translation>Module size(mm):</translation></message><message><source>箱体尺寸(mm)：</source><translation>Cabinet size(mm):</translation></message><message><source>箱体类型:</source><translation>Cabinet Type:</translation></message><message><source>箱体重量(Kg):</source><translation>Weight(Kg):</translation></message><message><source>工作电压(V):</source><translation>Working voltage(V):</translation></message><message><source>例:(110/220)</source><translation>Eg:(110/220)</translation></message><message><source>平均功耗(W/平方)：</source><translation>Average power consumption(W/Square):</translation></message><message><source>最大功耗(W/平方)：</source><translation>Max power consumption(W/Square):</translation></message><message><source>关闭</source><translation>Close</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>录入成功</source><translation>Entering Success</translation></message><message><source>录入失败，产品目录无法保存。</source><translation>Entering failed: the product catalogue could not be saved.</translation></message></context><context><name>DecodeShowSendCardPlan</name><message><source>卡</source><translation>Card</translation></message></context><context><name>DeviceSetting</name><message><source>设备配置</source><translation>Device settings</translation></message><message><source>背架长度(CM)：</source><translation>Back rack (cm):</translation></message><message><source>发送卡：</source><translation>Sending card:</translation></message><message><source>大(230w)</source><translation>Big(230w)</translation></message><message><source>小(130w)</source><translation>Small(130w)</translation></message><message><source>确定</source><translation>Ok</translation></message><message><source>退出</source><translation>Exit</translation></message></context><context><name>DecodeTestChart</name><message><source>生成测试图</source><translation>Generate test picture</translation></message><message><source>模式选择</source><translation>Mode</translation></message><message><source>色条</source><translation>Color Bar</translation></message><message><source>渐变</source><translation>Fade</translation></message><message><source>棋盘格</source><translation>Checkerboard</translation></message><message><source>奇</source><translation>Odd</translation></message><message><source>偶</source><translation>Even</translation></message><message><source>添加</source><translation>Add</translation></message><message><source>像素</source><translation>Pixels</translation></message><message><source>分辨率</source><translation>Resolution</translation></message><message><source>宽</source><translation>Width</translation></message><message><source>高</source><translation>Height</translation></message><message><source>行列</source><translation>Size</translation></message><message><source>行</source><translation>Row</translation></message><message><source>列</source><translation>Column</translation></message><message><source>序号</source><translation>Number</translation></message><message><source>模式</source><translation>Mode</translation></message><message><source>大小</source><translation>Size</translation></message><message><source>外边框</source><translation>Outside border</translation></message><message><source>线宽</source><translation>Line width</translation></message><message><source>圆</source><translation>Circle</translation></message><message><source>半径</source><translation>Radius</translation></message><message><source>对角线</source><translation>Diagonal</translation></message><message><source>LOGO模式</source><translation>LOGO</translation></message><message><source>上传Logo(建议使用透明背景)</source><translation>Upload Logo(recommend transparent background)</translation></message><message><source>缩放</source><translation>Zoom</translation></message><message><source>透明度</source><translation>Opacity</translation></message><message><source>横向</source><translation>Horizontal</translation></message><message><source>纵向</source><translation>Vertical</translation></message><message><source>编号</source><translation>Number</translation></message><message><source>自定义文字</source><translation>Custom text</translation></message><message><source>箱体个数</source><translation>LED boxes</translation></message><message><source>字母模式</source><translation>Alphabet</translation></message><message><source>数字模式</source><translation>Number</translation></message><message><source>数字左右</source><translation>Number Left-to-right</translation></message><message><source>数字上下</source><translation>Number Up-to-down</translation></message><message><source>数字反转</source><translation>Number Reverted</translation></message><message><source>数字左上右下</source><translation>Number Upper-left-to-bottom-right</translation></message><message><source>显示LOGO</source><translation>Show LOGO</translation></message><message><source>显示编号</source><translation>Show number</translation></message><message><source>亮度</source><translation>Brightness</translation></message><message><source>选择图像</source><translation>Select Picture</translation></message><message><source>彩色模式</source><translation>Colours mode</translation></message><message><source>纯色模式</source><translation>Pure color mode</translation></message></context><context><name>PriviewWidget</name><message><source>保存！</source><translation>Save!</translation></message><message><source>保存成功！</source><translation>Sucess!</translation></message><message><source>保存失败！</source><translation>Save failed!</translation></message></context><context><name>drawTestChart</name><message><source>分辨率:%1 %2 箱体个数：%3个</source><translation>Resolution:%1 %2 Box Number: %3</translation></message><message><source>分辨率:%1 %2</source><translation>Resolution:%1 %2</translation></message><message><source>箱体个数：%1个</source><translation>Box Number: %1</translation></message></context><context>
+<context><name>LuGetbackPasswordDlg</name><message><source>重置密码</source><translation>Reset password</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>密码重置</source><translation>Reset password</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或电话号码！</source><translation>Please input email or phone number!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verificaition code!</translation></message><message><source>请输入电话号码！</source><translation>Please input phone number!</translation></message><message><source>验证码不匹配!</source><translation>Wrong verification code!</translation></message><message><source>短信验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>短信验证码输入不正确!</source><translation>Wrong SMS code!</translation></message><message><source>邮件已发送,请检查邮箱并修改密码!</source><translation>Email has been sent, please check your email to change the password!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuRegisterDlg</name><message><source>注册账号</source><translation>Register account</translation></message><message><source>手机号或邮箱</source><translation>Email or phone number</translation></message><message><source>播控师姓名(可生成专属名称)</source><translation>User name (private name)</translation></message><message><source>公司名称</source><translation>Company</translation></message><message><source>输入密码</source><translation>Password</translation></message><message><source>再次输入密码</source><translation>Repeat password</translation></message><message><source>验证码</source><translation>Verification code</translation></message><message><source>短信验证(邮箱不需要)</source><translation>SMS code(email no need to verify)</translation></message><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>立即注册</source><translation>Register</translation></message><message><source>邮箱</source><translation>Email</translation></message><message><source>手机或邮箱</source><translation>Phone or Email</translation></message><message><source>播控师</source><translation>Video Master</translation></message><message><source>音响师</source><translation>Audio Master</translation></message><message><source>灯光师</source><translation>Light Master</translation></message><message><source>音视频工程师</source><translation>Audio Video Engineer</translation></message><message><source>灯光助理</source><translation>Light Assistant</translation></message><message><source>其他</source><translation>Others</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>请输入邮箱或者手机号码!</source><translation>Email or phone number is empty!</translation></message><message><source>邮箱无需获取验证码!</source><translation>Email no need to get verification code!</translation></message><message><source>邮箱或者手机号码不符合规范!</source><translation>Invalid email or phone number!</translation></message><message><source>验证码错误!</source><translation>Wrong verification code!</translation></message><message><source>请输入完整信息！</source><translation>Please complete information!</translation></message><message><source>密码不匹配!</source><translation>Password error</translation></message><message><source>手机验证码不能为空!</source><translation>Empty SMS code!</translation></message><message><source>手机验证码错误!</source><translation>Wrong SMS code!</translation></message><message><source>激活邮件已发送,请检查邮箱予以激活!</source><translation>Email has been sent, please check your email to activate!</translation></message><message><source>注册成功!</source><translation>Register successfully!</translation></message><message><source>请检查网络!</source><translation>Please check network!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuResetPasswordDlg</name><message><source>修改密码</source><translation>Change password</translation></message><message><source>输入新密码</source><translation>Input new password</translation></message><message><source>重新输入新密码</source><translation>Input new password again</translation></message><message><source>确认修改</source><translation>Confirm</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>密码不能为空!</source><translation>Password cannot be empty!</translation></message><message><source>密码不匹配!</source><translation>Invalid password</translation></message><message><source>修改失败!</source><translation>Change password failed!</translation></message><message><source>请求超时!</source><translation>Request timeout!</translation></message></context><context><name>LuSmsCode</name><message><source>获取验证码</source><translation>Get SMS code</translation></message><message><source>秒</source><translation>Seconds</translation></message></context><context><name>ScreenCalculationWidget</name><message><source>保存屏幕</source><translation>Save</translation></message><message><source>删除屏幕</source><translation>Delete</translation></message><message><source>屏幕类型：</source><translation>Screen type:</translation></message><message><source>自定义</source><translation>Custom</translation></message><message><source>设备配置</source><translation>Device settings</translation></message><message><source>内部录入</source><translation>Import</translation></message><message><source>像素点间距(毫米)：</source><translation>Pixel pitch (mm):</translation></message><message><source>屏幕尺寸(米)：</source><translation>Screen size (m) :</translation></message><message><source>宽</source><translation>Width</translation></message><message><source>高</source><translation>Height</translation></message><message><source>共</source><translation>total</translation></message><message><source>平方米</source><translation>m2</translation></message><message><source>发送卡：</source><translation>Sending card:</translation></message><message><source>点</source><translation>Point</translation></message><message><source>箱体类型：</source><translation>Box type:</translation></message><message><source>箱体类型(厘米)：</source><translation>Box type (cm) :</translation></message><message><source>选择发送卡：</source><translation>Sending card:</translation></message><message><source>230万点</source><translation>2.3 million pixels</translation></message><message><source>130万点</source><translation>1.3 million pixels</translation></message><message><source>最大宽度(像素)</source><translation>Maximum width (pixel)</translation></message><message><source>对应高度(像素)</source><translation>Corresponding height (pixel)</translation></message><message><source>最大高度(像素)</source><translation>Maximum height (pixel)</translation></message><message><source>对应宽度(像素)</source><translation>Corresponding width (pixel)</translation></message><message><source>计算</source><translation>Calculate</translation></message><message><source>相关设备</source><translation>Related equipment</translation></message><message><source>箱体个数：</source><translation>Cabinet quantities:</translation></message><message><source>块</source><translation>Piece</translation></message><message><source>分辨率：</source><translation>Resolution:</translation></message><message><source>主电源：</source><translation>Main power:</translation></message><message><source>条</source><translation>Line</translation></message><message><source>一根长电源带</source><translation>Long power belt </translation></message><message><source>块屏</source><translation> Screen</translation></message><message><source>最大功率：</source><translation>Maximum power:</translation></message><message><source>千瓦</source><translation>kw</translation></message><message><source>（千瓦/平方米）</source><translation>(kw/m2)</translation></message><message><source>发送卡(按点对点计算)：</source><translation>Sending card ( point to point) :</translation></message><message><source>个</source><translation>number</translation></message><message><source>75CM背架：</source><translation>75CM back rack:</translation></message><message><source>片</source><translation>Piece</translation></message><message><source>连接片：</source><translation>Connecting plate:</translation></message><message><source>短螺丝：</source><translation>Short screw:</translation></message><message><source>颗</source><translation>Piece</translation></message><message><source>长螺丝：</source><translation>Long screw:</translation></message><message><source>对</source><translation>Pair</translation></message><message><source>主网线：</source><translation>Main network cable:</translation></message><message><source>条（不含回路）</source><translation>Line (no loop)</translation></message><message><source>最小值</source><translation>Minimum</translation></message><message><source>*本计算公式数据仅供参考,如有误差本公司不承担任何责任</source><translation>*The results are for reference only; the company takes no responsibility for any error</translation></message><message><source>提示</source><translation>Hint</translation></message><message><source>输入尺寸不规范，计算会有错误。</source><translation>Input size is not standard that will cause calculation error.</translation></message><message><source>箱体类型</source><translation>Box type</translation></message><message><source>发送卡点数:</source><translation>Sending card points:</translation></message><message><source>CM背架：</source><translation>CM back rack:</translation></message><message><source>屏</source><translation>Screen</translation></message></context><context><name>DecodeShowSendCardPlan</name><message><source>卡</source><translation>Card</translation></message></context><context><name>DeviceSetting</name><message><source>设备配置</source><translation>Device settings</translation></message><message><source>背架长度(CM)：</source><translation>Back rack (cm):</translation></message><message><source>发送卡：</source><translation>Sending card:</translation></message><message><source>大(230w)</source><translation>Big(230w)</translation></message><message><source>小(130w)</source><translation>Small(130w)</translation></message><message><source>确定</source><translation>Ok</translation></message><message><source>退出</source><translation>Exit</translation></message></context><context><name>DecodeTestChart</name><message><source>生成测试图</source><translation>Generate test picture</translation></message><message><source>模式选择</source><translation>Mode</translation></message><message><source>色条</source><translation>Color Bar</translation></message><message><source>渐变</source><translation>Fade</translation></message><message><source>棋盘格</source><translation>Checkerboard</translation></message><message><source>奇</source><translation>Odd</translation></message><message><source>偶</source><translation>Even</translation></message><message><source>添加</source><translation>Add</translation></message><message><source>像素</source><translation>Pixels</translation></message><message><source>分辨率</source><translation>Resolution</translation></message><message><source>宽</source><translation>Width</translation></message><message><source>高</source><translation>Height</translation></message><message><source>行列</source><translation>Size</translation></message><message><source>行</source><translation>Row</translation></message><message><source>列</source><translation>Column</translation></message><message><source>序号</source><translation>Number</translation></message><message><source>模式</source><translation>Mode</translation></message><message><source>大小</source><translation>Size</translation></message><message><source>外边框</source><translation>Outside border</translation></message><message><source>线宽</source><translation>Line width</translation></message><message><source>圆</source><translation>Circle</translation></message><message><source>半径</source><translation>Radius</translation></message><message><source>对角线</source><translation>Diagonal</translation></message><message><source>LOGO模式</source><translation>LOGO</translation></message><message><source>上传Logo(建议使用透明背景)</source><translation>Upload Logo(recommend transparent background)</translation></message><message><source>缩放</source><translation>Zoom</translation></message><message><source>透明度</source><translation>Opacity</translation></message><message><source>横向</source><translation>Horizontal</translation></message><message><source>纵向</source><translation>Vertical</translation></message><message><source>编号</source><translation>Number</translation></message><message><source>自定义文字</source><translation>Custom text</translation></message><message><source>箱体个数</source><translation>LED boxes</translation></message><message><source>字母模式</source><translation>Alphabet</translation></message><message><source>数字模式</source><translation>Number</translation></message><message><source>数字左右</source><translation>Number Left-to-right</translation></message><message><source>数字上下</source><translation>Number Up-to-down</translation></message><message><source>数字反转</source><translation>Number Reverted</translation></message><message><source>数字左上右下</source><translation>Number Upper-left-to-bottom-right</translation></message><message><source>显示LOGO</source><translation>Show LOGO</translation></message><message><source>显示编号</source><translation>Show number</translation></message><message><source>亮度</source><translation>Brightness</translation></message><message><source>选择图像</source><translation>Select Picture</translation></message><message><source>彩色模式</source><translation>Colours mode</translation></message><message><source>纯色模式</source><translation>Pure color mode</translation></message></context><context><name>PriviewWidget</name><message><source>保存！</source><translation>Save!</translation></message><message><source>保存成功！</source><translation>Sucess!</translation></message><message><source>保存失败！</source><translation>Save failed!</translation></message></context><context><name>drawTestChart</name><message><source>分辨率:%1 %2 箱体个数：%3个</source><translation>Resolution:%1 %2 Box Number: %3</translation></message><message><source>分辨率:%1 %2</source><translation>Resolution:%1 %2</translation></message><message><source>箱体个数：%1个</source><translation>Box Number: %1</translation></message></context><context>
     <name>FieldCalculationWidget</name>
     <message>
         <source>1.已知半径R和角度n，求弧长L.</source>
