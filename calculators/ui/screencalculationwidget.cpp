@@ -348,7 +348,13 @@ void ScreenCalculationWidget::buildForm()
     note->setStyleSheet(QStringLiteral("color:rgb(255, 0, 0)"));
     middle->addWidget(note);
 
-    outer->addWidget(buildProductGroup());
+    // The sheet takes the room beside the calculator without raising the
+    // page's minimum width (the main window stays resizable below 1280).
+    QWidget *products = buildProductGroup();
+    QSizePolicy policy = products->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    products->setSizePolicy(policy);
+    outer->addWidget(products, 3);
 }
 
 QWidget *ScreenCalculationWidget::buildProductGroup()
@@ -356,6 +362,7 @@ QWidget *ScreenCalculationWidget::buildProductGroup()
     auto *group = new QGroupBox(tr("屏幕参数"), this);
     group->setObjectName(QStringLiteral("groupBox_product"));
     auto *v = new QVBoxLayout(group);
+    v->setContentsMargins(6, 6, 6, 6);
     auto *makerCaption = new QLabel(tr("请选择厂家"), group);
     makerCaption->setObjectName(QStringLiteral("label_66"));
     v->addWidget(makerCaption);
@@ -394,7 +401,7 @@ QWidget *ScreenCalculationWidget::buildProductGroup()
     scroll->setObjectName(QStringLiteral("scrollArea_sheet"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *sheetWidget = new QWidget;
     auto *sheet = new QGridLayout(sheetWidget);
     sheet->setContentsMargins(0, 0, 0, 0);
