@@ -2,6 +2,8 @@
 
 #include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
+#include "calculators/core/decodeleddata.h"
+#include "calculators/ui/decodeledimport.h"
 #include "calculators/ui/decodeshowsendcardplan.h"
 #include "calculators/ui/devicesettings.h"
 
@@ -19,6 +21,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -51,6 +54,9 @@ ScreenCalculationWidget::ScreenCalculationWidget(QWidget *parent)
     buildForm();
     pushButton->hide();
     toolButton_Import->hide();
+    // Filled before the lists are connected: filling runs neither slot.
+    loadProductData();
+    fillMakers();
     lineEdit_SendHei->setText(QStringLiteral("921"));
     lineEdit_SendWid->setText(QStringLiteral("1843"));
 
@@ -77,10 +83,22 @@ ScreenCalculationWidget::ScreenCalculationWidget(QWidget *parent)
     connect(pushButton_save, &QPushButton::clicked, this, &ScreenCalculationWidget::AddScreen);
     connect(pushButton_del, &QPushButton::clicked, this, &ScreenCalculationWidget::DelScreen);
     connect(pushButton, &QPushButton::clicked, this, &ScreenCalculationWidget::DeviceSetting);
+    connect(toolButton_Import, &QToolButton::clicked, this, &ScreenCalculationWidget::ImportData);
+    connect(comboBox_corp, &QComboBox::currentTextChanged, this, &ScreenCalculationWidget::onCurrentTextChanged);
+    connect(comboBox_products, &QComboBox::currentTextChanged, this, &ScreenCalculationWidget::onProductChanged);
     connect(m_plan, &DecodeShowSendCardPlan::sendCardNumChanged, this,
             &ScreenCalculationWidget::OnSendCardChanged);
     connect(m_plan, &DecodeShowSendCardPlan::sendCardInfosChanged, this,
             &ScreenCalculationWidget::OnSendCardInfosChanged);
+
+    m_productTypes = {{QStringLiteral("W3.91"), QStringLiteral("P3.91")},
+                      {QStringLiteral("W2.61"), QStringLiteral("P2.84")},
+                      {QStringLiteral("LR Pro 3.9"), QStringLiteral("P3.91")},
+                      {QStringLiteral("LR Pro 4.8"), QStringLiteral("P4.81")},
+                      {QStringLiteral("D-391"), QStringLiteral("P3.91")},
+                      {QStringLiteral("A-391"), QStringLiteral("P3.91")},
+                      {QStringLiteral("D-480"), QStringLiteral("P4.81")},
+                      {QStringLiteral("A-291"), QStringLiteral("P2.976")}};
 
     auto *sizeValidator = new QDoubleValidator(0, 1000, 1, this);
     sizeValidator->setNotation(QDoubleValidator::StandardNotation);
@@ -283,6 +301,12 @@ void ScreenCalculationWidget::buildForm()
     lineEdit_card = field(group, "lineEdit_card", QString(), true);
     gr->addWidget(lineEdit_card, 4, 1);
     addLabel(tr("个"), 4, 2);
+    // Room for the counts of large walls (ten-digit point totals) however
+    // long the translated captions are.
+    for (QLineEdit *e : {lineEdit_blocks_w, lineEdit_pts_w, lineEdit_power, lineEdit_16, lineEdit_card})
+        e->setMinimumWidth(70);
+    for (QLineEdit *e : {lineEdit_blocks_total, lineEdit_pts_total})
+        e->setMinimumWidth(100);
 
     // Mounting hardware and network cable rows, kept hidden.
     struct Row { const char *label; const char *name; const char *unit; };
@@ -323,6 +347,175 @@ void ScreenCalculationWidget::buildForm()
     auto *note = new QLabel(tr("*本计算公式数据仅供参考,如有误差本公司不承担任何责任"), this);
     note->setStyleSheet(QStringLiteral("color:rgb(255, 0, 0)"));
     middle->addWidget(note);
+
+    // The sheet takes the room beside the calculator without raising the
+    // page's minimum width (the main window stays resizable below 1280).
+    QWidget *products = buildProductGroup();
+    QSizePolicy policy = products->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    products->setSizePolicy(policy);
+    outer->addWidget(products, 3);
+}
+
+QWidget *ScreenCalculationWidget::buildProductGroup()
+{
+    auto *group = new QGroupBox(tr("屏幕参数"), this);
+    group->setObjectName(QStringLiteral("groupBox_product"));
+    auto *v = new QVBoxLayout(group);
+    v->setContentsMargins(6, 6, 6, 6);
+    auto *makerCaption = new QLabel(tr("请选择厂家"), group);
+    makerCaption->setObjectName(QStringLiteral("label_66"));
+    v->addWidget(makerCaption);
+    comboBox_corp = new QComboBox(group);
+    comboBox_corp->setObjectName(QStringLiteral("comboBox_corp"));
+    comboBox_corp->addItem(tr("请选择"));
+    v->addWidget(comboBox_corp);
+    auto *productCaption = new QLabel(tr("请选择产品"), group);
+    productCaption->setObjectName(QStringLiteral("label_67"));
+    v->addWidget(productCaption);
+    comboBox_products = new QComboBox(group);
+    comboBox_products->setObjectName(QStringLiteral("comboBox_products"));
+    v->addWidget(comboBox_products);
+
+    // Data sheet: caption and the form's initial value of each row.
+    static const char *const rows[16][2] = {
+        {QT_TR_NOOP("像素点间距(mm)："), "3.91mm"},
+        {QT_TR_NOOP("像素密度(点/平方米)："), "65536"},
+        {QT_TR_NOOP("LED灯管："), "2020"},
+        {QT_TR_NOOP("面板分辨率："), "128x128"},
+        {QT_TR_NOOP("可视角度："), "H:110/V:10"},
+        {QT_TR_NOOP("整屏亮度(nits)："), "1000"},
+        {QT_TR_NOOP("扫描方式："), "1/16"},
+        {QT_TR_NOOP("灰度等级："), "65536"},
+        {QT_TR_NOOP("刷新频率(Hz)："), "1920"},
+        {QT_TR_NOOP("模组尺寸(mm)："), "250x250x17"},
+        {QT_TR_NOOP("箱体尺寸(mm)："), "500x500x88"},
+        {QT_TR_NOOP("箱体类型："), nullptr}, // the material, translated below
+        {QT_TR_NOOP("箱体重量(Kg)"), "7"},
+        {QT_TR_NOOP("工作电压："), "110/220V"},
+        {QT_TR_NOOP("平均功耗(W/平方)："), "200"},
+        {QT_TR_NOOP("最大功耗(W/平方)："), "600"}};
+    // Long translated captions wrap; the sheet scrolls rather than squeezing
+    // them when the page is short.
+    auto *scroll = new QScrollArea(group);
+    scroll->setObjectName(QStringLiteral("scrollArea_sheet"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *sheetWidget = new QWidget;
+    auto *sheet = new QGridLayout(sheetWidget);
+    sheet->setContentsMargins(0, 0, 0, 0);
+    sheet->setHorizontalSpacing(6);
+    sheet->setVerticalSpacing(4);
+    for (int i = 0; i < 16; ++i) {
+        auto *caption = new QLabel(tr(rows[i][0]), sheetWidget);
+        caption->setWordWrap(true);
+        sheet->addWidget(caption, i, 0);
+        m_sheet[i] = new QLabel(rows[i][1] ? QString::fromUtf8(rows[i][1]) : tr("压铸铝"), sheetWidget);
+        m_sheet[i]->setObjectName(QStringLiteral("label_p%1").arg(i + 1));
+        sheet->addWidget(m_sheet[i], i, 1);
+    }
+    sheet->setColumnStretch(0, 1);
+    sheet->setRowStretch(16, 1);
+    scroll->setWidget(sheetWidget);
+    v->addWidget(scroll, 1);
+    group->setMaximumWidth(300);
+    return group;
+}
+
+void ScreenCalculationWidget::loadProductData()
+{
+    for (const QList<DecodeLedData *> &list : qAsConst(m_products))
+        qDeleteAll(list);
+    m_products.clear();
+    QByteArray bytes;
+    if (LedCatalogue::readBounded(LedCatalogue::builtinPath(DecodeOperator::instance()->isChinese()),
+                                  LedCatalogue::MaxUserBytes, &bytes)
+        == LedCatalogue::ReadStatus::Ok) {
+        LedCatalogue::loadBuiltin(bytes, m_products, this);
+    }
+    // The user's own products, stored by the import; a file that is too
+    // large or unreadable adds nothing and malformed entries are skipped.
+    if (LedCatalogue::readBounded(DecodeLEDImport::userCataloguePath(), LedCatalogue::MaxUserBytes, &bytes)
+        == LedCatalogue::ReadStatus::Ok) {
+        LedCatalogue::mergeUser(bytes, m_products, this);
+    }
+}
+
+DecodeLedData *ScreenCalculationWidget::productFromJson(const QJsonObject &object)
+{
+    return LedCatalogue::productFromJson(object, this);
+}
+
+void ScreenCalculationWidget::fillMakers()
+{
+    comboBox_corp->addItems(m_products.keys());
+}
+
+void ScreenCalculationWidget::onCurrentTextChanged(QString text)
+{
+    QStringList names;
+    for (const DecodeLedData *d : m_products.value(text))
+        names << d->productName;
+    comboBox_products->clear();
+    comboBox_products->addItems(names);
+}
+
+void ScreenCalculationWidget::onProductChanged(QString text)
+{
+    for (const DecodeLedData *d : m_products.value(comboBox_corp->currentText())) {
+        if (d->productName == text)
+            showProduct(*d);
+    }
+    const QString type = m_productTypes.value(text);
+    if (!type.isEmpty())
+        comboBox_type->setCurrentText(type); // a new type recalculates
+}
+
+void ScreenCalculationWidget::showProduct(const DecodeLedData &d)
+{
+    const QString two = QStringLiteral("%1X%2");
+    const QString three = QStringLiteral("%1X%2X%3");
+    m_sheet[0]->setText(gText(d.pixelPitch));
+    m_sheet[1]->setText(QString::number(d.pixelDensity));
+    m_sheet[2]->setText(d.led);
+    m_sheet[3]->setText(two.arg(d.panelWidth).arg(d.panelHeight));
+    m_sheet[4]->setText(QStringLiteral("H:%1/V%2").arg(d.angleH).arg(d.angleV));
+    m_sheet[5]->setText(d.brightness);
+    m_sheet[6]->setText(QString::number(d.scanMode));
+    m_sheet[7]->setText(QString::number(d.greyLevel));
+    m_sheet[8]->setText(QString::number(d.refreshRate));
+    // Module and cabinet sizes show the height first.
+    m_sheet[9]->setText(three.arg(d.moduleHeight).arg(d.moduleWidth).arg(d.moduleDepth));
+    m_sheet[10]->setText(three.arg(d.cabinetHeight).arg(d.cabinetWidth).arg(d.cabinetDepth));
+    m_sheet[11]->setText(d.cabinetType);
+    m_sheet[12]->setText(gText(d.cabinetWeight));
+    m_sheet[13]->setText(d.voltage);
+    m_sheet[14]->setText(gText(d.averagePower));
+    m_sheet[15]->setText(gText(d.maxPower));
+}
+
+// Products added in the dialog show at once: the lists are refilled without
+// running their slots, keeping the maker and product on display.
+void ScreenCalculationWidget::ImportData()
+{
+    DecodeLEDImport dialog(this);
+    dialog.exec();
+    if (dialog.addedCount() == 0)
+        return;
+    const QString maker = comboBox_corp->currentText();
+    const QString product = comboBox_products->currentText();
+    loadProductData();
+    const QSignalBlocker blockMakers(comboBox_corp);
+    const QSignalBlocker blockProducts(comboBox_products);
+    while (comboBox_corp->count() > 1)
+        comboBox_corp->removeItem(1);
+    fillMakers();
+    comboBox_corp->setCurrentText(maker);
+    comboBox_products->clear();
+    for (const DecodeLedData *d : m_products.value(comboBox_corp->currentText()))
+        comboBox_products->addItem(d->productName);
+    comboBox_products->setCurrentText(product);
 }
 
 bool ScreenCalculationWidget::isCustom() const

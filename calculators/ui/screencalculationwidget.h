@@ -1,11 +1,15 @@
 #pragma once
 
 #include "calculators/core/ledcalculation.h"
+#include "calculators/core/ledcatalogue.h"
 
 #include <QHash>
+#include <QJsonObject>
+#include <QMap>
 #include <QSizeF>
 #include <QWidget>
 
+class DecodeLedData;
 class DecodeShowSendCardPlan;
 class QComboBox;
 class QDoubleSpinBox;
@@ -19,8 +23,8 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 
-// The LED screen calculator tab: inputs, results, saved screens and the
-// sending-card plan.
+// The LED screen calculator tab: inputs, results, saved screens, the
+// sending-card plan and the product catalogue with its data sheet.
 class ScreenCalculationWidget : public QWidget
 {
     Q_OBJECT
@@ -47,15 +51,23 @@ public:
     // The page's fields as calculation input.
     LedCalc::Input input() const;
 
+    // Reads the catalogue edition of the UI language, then the user's
+    // catalogue, into the catalogue map (replacing what it held).
+    void loadProductData();
+    DecodeLedData *productFromJson(const QJsonObject &object);
+
 public slots:
     void AddScreen();
     void DelScreen();
     void onEditingFinished();
     void DeviceSetting();
+    void onCurrentTextChanged(QString text);
+    void onProductChanged(QString text);
     void onTypeChanged(const QString &text);
     void onListChange(QListWidgetItem *current, QListWidgetItem *previous);
     void onBoxtypeChanged(const QString &text);
     void onSpinboxChange(int);
+    void ImportData();
     void OnSendCardChanged(int num);
     void onAvePowerSpinboxChange(double val);
     void OnSendCardInfosChanged(QList<QString> list);
@@ -66,6 +78,9 @@ public slots:
 
 private:
     void buildForm();
+    QWidget *buildProductGroup();
+    void showProduct(const DecodeLedData &product);
+    void fillMakers();
     bool isCustom() const;
     void countUsage(const LedCalc::Result &result, float width, float height);
 
@@ -114,6 +129,12 @@ private:
     QPushButton *pushButton = nullptr;
     QToolButton *toolButton_Import = nullptr;
     QList<QWidget *> m_hiddenRows;
+    QComboBox *comboBox_corp = nullptr;
+    QComboBox *comboBox_products = nullptr;
+    QLabel *m_sheet[16] = {}; // label_p1 .. label_p16
+
+    LedCatalogue::Map m_products;
+    QMap<QString, QString> m_productTypes; // product name to built-in screen type
 
     QHash<QListWidgetItem *, SavedScreen> m_saved;
     bool m_constructed = false;

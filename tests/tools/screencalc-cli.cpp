@@ -3,14 +3,26 @@
 // as one JSON object on standard output. --plan OUT.png also draws the
 // sending-card plan. --calc window|blend|power|arc runs one of the other
 // calculators instead (see calculators/core/calcjson.h for its fields).
+// --show-page SECONDS shows the calculator page; --shot OUT.png takes a
+// picture of it after choosing --maker/--product and pressing "计算", in the
+// language of --lang (settings kept in Qt's test location, not the user's);
+// --shot with --import-dialog takes a picture of the product import dialog.
 
 #include "calculators/core/calcjson.h"
 #include "calculators/core/ledcalculation.h"
 #include "calculators/ui/decodeshowsendcardplan.h"
 #include "calculators/ui/screencalculationwidget.h"
+#include "calculators/ui/decodeledimport.h"
+#include "app/state/decodeoperator.h"
+#include "src/lumaretresources.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +65,45 @@ int fail(const QString &message)
     return 1;
 }
 
+// Shows the page, picks a product, calculates and, with shot set, saves a
+// picture of the window as the display shows it.
+int showPage(QApplication &app, const QString &lang, const QString &maker, const QString &product,
+             int seconds, const QString &shot, bool importDialog)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    lumaretInitResources();
+    const bool english = lang == QLatin1String("en");
+    DecodeOperator::instance()->setLanguage(english ? 1 : 0);
+    QTranslator translator;
+    if (english && translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")))
+        app.installTranslator(&translator);
+    ScreenCalculationWidget calculator;
+    DecodeLEDImport dialog;
+    QWidget &page = importDialog ? static_cast<QWidget &>(dialog) : calculator;
+    // The tab's share of the 1280 x 768 main window.
+    if (!importDialog)
+        page.resize(1256, 690);
+    page.show();
+    if (!maker.isEmpty())
+        calculator.findChild<QComboBox *>(QStringLiteral("comboBox_corp"))->setCurrentText(maker);
+    if (!product.isEmpty())
+        calculator.findChild<QComboBox *>(QStringLiteral("comboBox_products"))->setCurrentText(product);
+    calculator.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click();
+    const QSize hint = page.minimumSizeHint();
+    std::fprintf(stderr, "page %dx%d, minimum %dx%d\n", page.width(), page.height(), hint.width(), hint.height());
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1500, &app, [&]() {
+            const QPixmap picture = page.screen()->grabWindow(page.winId());
+            if (!picture.save(shot, "PNG"))
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+            app.quit();
+        });
+    } else {
+        QTimer::singleShot(qBound(1, seconds, 600) * 1000, &app, &QApplication::quit);
+    }
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,18 +123,30 @@ int main(int argc, char **argv)
     QCommandLineOption calcOption(QStringLiteral("calc"),
                                   QStringLiteral("Run another calculator: window, blend, power or arc."),
                                   QStringLiteral("NAME"), QStringLiteral("led"));
+    QCommandLineOption shotOption(QStringLiteral("shot"), QStringLiteral("Save a picture of the page."),
+                                  QStringLiteral("OUT.png"));
+    QCommandLineOption langOption(QStringLiteral("lang"), QStringLiteral("Page language: zh or en."),
+                                  QStringLiteral("LANG"), QStringLiteral("zh"));
+    QCommandLineOption importOption(QStringLiteral("import-dialog"),
+                                    QStringLiteral("Show the product import dialog instead of the page."));
+    QCommandLineOption makerOption(QStringLiteral("maker"), QStringLiteral("Maker to choose on the page."),
+                                   QStringLiteral("NAME"));
+    QCommandLineOption productOption(QStringLiteral("product"), QStringLiteral("Product to choose on the page."),
+                                     QStringLiteral("NAME"));
     parser.addOption(calcOption);
+    parser.addOption(shotOption);
+    parser.addOption(langOption);
+    parser.addOption(makerOption);
+    parser.addOption(importOption);
+    parser.addOption(productOption);
     parser.addOption(planOption);
     parser.addOption(pageOption);
     parser.addOption(sizeOption);
     parser.process(app);
 
-    if (parser.isSet(pageOption)) {
-        ScreenCalculationWidget page;
-        page.resize(1260, 700);
-        page.show();
-        QTimer::singleShot(qBound(1, parser.value(pageOption).toInt(), 600) * 1000, &app, &QApplication::quit);
-        return app.exec();
+    if (parser.isSet(pageOption) || parser.isSet(shotOption)) {
+        return showPage(app, parser.value(langOption), parser.value(makerOption), parser.value(productOption),
+                        parser.value(pageOption).toInt(), parser.value(shotOption), parser.isSet(importOption));
     }
 
     QFile in;

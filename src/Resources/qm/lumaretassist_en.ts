@@ -174,6 +174,105 @@
     </message>
 </context>
 <context>
+    <name>DecodeLEDImport</name>
+    <message>
+        <source>录入</source>
+        <translation>Entering</translation>
+    </message>
+    <message>
+        <source>厂家名称：</source>
+        <translation>Manufacturer name:</translation>
+    </message>
+    <message>
+        <source>产品名称：</source>
+        <translation>Product name:</translation>
+    </message>
+    <message>
+        <source>像素点间距(mm)：</source>
+        <translation>Pixel Pitch(mm):</translation>
+    </message>
+    <message>
+        <source>像素密度(点/平方米)：</source>
+        <translation>Pixel density(point/m2):</translation>
+    </message>
+    <message>
+        <source>LED灯管：</source>
+        <translation>LED:</translation>
+    </message>
+    <message>
+        <source>面板分辨率：</source>
+        <translation>Panel resolution:</translation>
+    </message>
+    <message>
+        <source>可视角度：</source>
+        <translation>Viewing Angle:</translation>
+    </message>
+    <message>
+        <source>整屏亮度(nits)：</source>
+        <translation>Screen brightness(nits):</translation>
+    </message>
+    <message>
+        <source>扫描方式：</source>
+        <translation>Scan type:</translation>
+    </message>
+    <message>
+        <source>灰度等级：</source>
+        <translation>Gray level:</translation>
+    </message>
+    <message>
+        <source>刷新频率(Hz)：</source>
+        <translation>Refresh rate:</translation>
+    </message>
+    <message>
+        <source>模组尺寸(mm)：</source>
+        <translation>Module size(mm):</translation>
+    </message>
+    <message>
+        <source>箱体尺寸(mm)：</source>
+        <translation>Cabinet size(mm):</translation>
+    </message>
+    <message>
+        <source>箱体类型:</source>
+        <translation>Cabinet Type:</translation>
+    </message>
+    <message>
+        <source>箱体重量(Kg):</source>
+        <translation>Weight(Kg):</translation>
+    </message>
+    <message>
+        <source>工作电压(V):</source>
+        <translation>Working voltage(V):</translation>
+    </message>
+    <message>
+        <source>例:(110/220)</source>
+        <translation>Eg:(110/220)</translation>
+    </message>
+    <message>
+        <source>平均功耗(W/平方)：</source>
+        <translation>Average power consumption(W/Square):</translation>
+    </message>
+    <message>
+        <source>最大功耗(W/平方)：</source>
+        <translation>Max power consumption(W/Square):</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>录入成功</source>
+        <translation>Entering Success</translation>
+    </message>
+    <message>
+        <source>录入失败，产品目录无法保存。</source>
+        <translation>Entering failed: the product catalogue could not be saved.</translation>
+    </message>
+</context>
+<context>
     <name>DecodeMultiProgressDialog</name>
     <message>
         <source>转码进度</source>
@@ -1089,6 +1188,89 @@
     <message>
         <source>标签</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ScreenCalculationWidget</name>
+    <message>
+        <source>屏幕参数</source>
+        <translation>Screen parameters</translation>
+    </message>
+    <message>
+        <source>请选择厂家</source>
+        <translation>Please select factory</translation>
+    </message>
+    <message>
+        <source>请选择产品</source>
+        <translation>Please select product</translation>
+    </message>
+    <message>
+        <source>请选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>像素点间距(mm)：</source>
+        <translation>Pixel pitch (mm):</translation>
+    </message>
+    <message>
+        <source>像素密度(点/平方米)：</source>
+        <translation>Pixel density (dot/m2) :</translation>
+    </message>
+    <message>
+        <source>LED灯管：</source>
+        <translation>LED:</translation>
+    </message>
+    <message>
+        <source>面板分辨率：</source>
+        <translation>Panel resolution:</translation>
+    </message>
+    <message>
+        <source>可视角度：</source>
+        <translation>Visual Angle:</translation>
+    </message>
+    <message>
+        <source>整屏亮度(nits)：</source>
+        <translation>Screen brightness (nits)</translation>
+    </message>
+    <message>
+        <source>扫描方式：</source>
+        <translation>Scanning type:</translation>
+    </message>
+    <message>
+        <source>灰度等级：</source>
+        <translation>Gray level:</translation>
+    </message>
+    <message>
+        <source>刷新频率(Hz)：</source>
+        <translation>Refresh frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>模组尺寸(mm)：</source>
+        <translation>Module size (mm) :</translation>
+    </message>
+    <message>
+        <source>箱体尺寸(mm)：</source>
+        <translation>Box size (mm) :</translation>
+    </message>
+    <message>
+        <source>箱体重量(Kg)</source>
+        <translation>Box weight (Kg)</translation>
+    </message>
+    <message>
+        <source>工作电压：</source>
+        <translation>Working voltage:</translation>
+    </message>
+    <message>
+        <source>平均功耗(W/平方)：</source>
+        <translation>Average power consumption (W/ m2) :</translation>
+    </message>
+    <message>
+        <source>最大功耗(W/平方)：</source>
+        <translation>Maximum power (W/ m2) :</translation>
+    </message>
+    <message>
+        <source>压铸铝</source>
+        <translation>Aluminum</translation>
     </message>
 </context>
 <context>
