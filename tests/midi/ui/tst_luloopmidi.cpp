@@ -7,7 +7,9 @@
 #include "midiuifixture.h"
 #include "tests/support/modalanswerer.h"
 #include "ui_luloopmidi.h"
+#include "src/lumaretresources.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 using namespace MidiUiFixture;
@@ -54,6 +56,20 @@ private slots:
         QCOMPARE(tree->headerItem()->text(1), QString("总数据"));
         QCOMPARE(tree->columnWidth(0), 250);
         QCOMPARE(page.form()->toolButtonClose->text(), QString("■"));
+    }
+
+    // The English catalogue has no entries for the page.
+    void textsStayChineseInEnglish()
+    {
+        lumaretInitResources();
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        LuLoopMidi page;
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(page.form()->treeWidget->headerItem()->text(2), QString("速率"));
+        QCOMPARE(page.form()->label->text(), QString("端口名称"));
+        QCOMPARE(page.form()->pushButton->text(), QString("登录"));
     }
 
     void signInGateFollowsTokenChanges()

@@ -13,8 +13,10 @@
 #include "tests/support/modalanswerer.h"
 #include "ui_lupeeradddlg.h"
 #include "ui_lurtpmidipanel.h"
+#include "src/lumaretresources.h"
 
 #include <QHostInfo>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace MidiUiFixture;
@@ -138,6 +140,23 @@ private slots:
         LuRtpMidiPanel second;
         QCOMPARE(second.form()->comboBoxRoutingsMidi->count(), 2);
         reg->remove(late, true);
+    }
+
+    // The English catalogue has no entries for the page or the dialog.
+    void textsStayChineseInEnglish()
+    {
+        lumaretInitResources();
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        LuRtpMidiPanel page;
+        LuPeerAddDlg dialog;
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(page.form()->groupBox->title(), QString("Midi会话"));
+        QCOMPARE(page.form()->label_7->text(), QString("此功能需要登录后使用，请登录"));
+        QCOMPARE(page.form()->toolButtonDisconnect->text(), QString("断开连接"));
+        QCOMPARE(dialog.windowTitle(), QString("添加对等会话"));
+        QCOMPARE(dialog.findChild<QPushButton *>("pushButtonCancel")->text(), QString("取消"));
     }
 
     void signInGateFollowsTokenChanges()
