@@ -118,13 +118,25 @@ private slots:
         }
         QCOMPARE(f->treeWidget->topLevelItemCount(), 3);
 
+        // The proposal counts the ports listed, so after a removal it can be taken.
+        f->treeWidget->setCurrentItem(f->treeWidget->topLevelItem(0));
+        f->toolButtonRemove->click();
+        QCOMPARE(ports->defaultPortName(), QString("loopMidi Port 3"));
+        {
+            ModalAnswerer box(ModalAnswerer::clickButton(QMessageBox::Ok));
+            add(page, "");
+            QVERIFY(box.answered());
+            QCOMPARE(box.modalText(), QString("存在名称一样的端口"));
+        }
+        QCOMPARE(f->treeWidget->topLevelItemCount(), 2);
+
         // The driver refuses: its reason is shown and nothing is listed.
         VirtualMidiControl::failNextCreate(VM_ERROR_INVALID_PARAMETER);
         ModalAnswerer refused(ModalAnswerer::clickButton(QMessageBox::Ok));
         add(page, "Refused");
         QVERIFY(refused.answered());
         QCOMPARE(refused.modalText(), QString("创建虚拟端口失败 87"));
-        QCOMPARE(f->treeWidget->topLevelItemCount(), 3);
+        QCOMPARE(f->treeWidget->topLevelItemCount(), 2);
         QVERIFY(!ports->findPort("Refused"));
     }
 

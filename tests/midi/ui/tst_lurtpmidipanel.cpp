@@ -354,6 +354,8 @@ private slots:
         QCOMPARE(dialog.peerName(), QString("dest"));
         QCOMPARE(dialog.peerPort(), 5004);
         QVERIFY(!dialog.peerIP().isEmpty());
+        // A peer's data port is one above its control port.
+        QCOMPARE(dialog.findChild<QSpinBox *>("spinBoxPort")->maximum(), 65534);
         dialog.setPeerName(name);
         dialog.setPeerIP(ip);
         dialog.setPeerPort(port);
@@ -448,14 +450,16 @@ private slots:
         select(page, b);
         f->comboBoxRoutingsMidi->setCurrentText("Test Out");
         QCOMPARE(b->routingMidi(), QString("Test Out"));
+        auto clientB = VirtualMidiClient::attach("Session B");
+        QVERIFY(clientB);
 
         reg->inject(keys, 0x00643C90);
+        QCOMPARE(next(*clientB, 3000), QByteArray::fromHex("903c64"));
         QTRY_COMPARE(reg->sent(out).size(), 1);
         QCOMPARE(reg->sent(out).first().message, DWORD(0x00643C90));
 
         // With "--" nothing reaches any output.
         f->comboBoxRoutingsMidi->setCurrentText("--");
-        auto clientB = VirtualMidiClient::attach("Session B");
         reg->inject(keys, 0x00003C80);
         QCOMPARE(next(*clientB, 3000), QByteArray::fromHex("803c00"));
         QTest::qWait(50);
