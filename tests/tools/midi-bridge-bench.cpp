@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -103,16 +104,23 @@ int freePair(int avoid)
     return -1;
 }
 
-// Runs the event loop until done is set and then for at most graceMs more
-// while not everything arrived.
+// Runs the event loop (sleeping between events, as the program does) until
+// done is set and then for at most graceMs more while not everything arrived.
 void runUntil(const std::atomic<bool> &done, const std::function<bool()> &complete, int graceMs)
 {
-    while (!done.load())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
     QElapsedTimer grace;
-    grace.start();
-    while (!complete() && grace.elapsed() < graceMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!done.load())
+            return;
+        if (!grace.isValid())
+            grace.start();
+        if (complete() || grace.elapsed() >= graceMs)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
 }
 
 } // namespace
