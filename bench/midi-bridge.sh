@@ -4,7 +4,7 @@
 # and out of B into its virtual port and its routed hardware output. Reports
 # p50, p99, max and losses per road next to a reference run (the same thread
 # hops and a loopback datagram in plain Qt) and the ratio to it.
-# Targets: p99 <= 5 ms and nothing lost at 1000 messages/s, for the road to
+# Targets: p99 <= 5 ms, nothing lost and order kept at 1000 messages/s, for the road to
 # session B (its routed output) and for B's virtual port.
 # Usage: bench/midi-bridge.sh [count] [rate]
 #        (build first: cmake --build build --target midi-bridge-bench)
@@ -29,8 +29,8 @@ echo "$out" | awk '
     split("output vport", roads, " ")
     for (k = 1; k <= 2; k++) {
       road = roads[k]
-      met = (v[road, "p99"] + 0 <= 5 && v[road, "lost"] + 0 == 0)
-      printf "%-7s ratio to reference: p50 %.1f, p99 %.1f; target p99 <= 5 ms, none lost: %s\n", road,
+      met = (v[road, "p99"] + 0 <= 5 && v[road, "lost"] + 0 == 0 && v[road, "disorder"] + 0 == 0)
+      printf "%-7s ratio to reference: p50 %.1f, p99 %.1f; target p99 <= 5 ms, none lost, order kept: %s\n", road,
              v[road, "p50"] / r50, v[road, "p99"] / r99, met ? "met" : "missed"
       ok = ok && met
     }

@@ -11,7 +11,7 @@
 // the GUI thread reads back.
 //
 // Usage: midi-bridge-bench [count] [rate per second]
-// Prints one line per road: name n= lost= p50= p99= max= (milliseconds).
+// Prints one line per road: name n= lost= disorder= p50= p99= max= (milliseconds).
 
 #include "midi/core/lumidisession.h"
 #include "midi/core/lurtpmidimanager.h"
@@ -42,6 +42,7 @@ struct Road
 {
     explicit Road(int count) : gotNs(size_t(count)) {}
     std::vector<std::atomic<std::int64_t>> gotNs;
+    int disorder = 0; // arrivals with a smaller number than one before
 };
 
 void report(const char *name, const std::vector<std::int64_t> &sentNs, const Road &road)
@@ -54,8 +55,8 @@ void report(const char *name, const std::vector<std::int64_t> &sentNs, const Roa
     }
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(p * ms.size()))]; };
-    std::printf("%-9s n=%d lost=%d p50=%.3f ms p99=%.3f ms max=%.3f ms\n", name, int(sentNs.size()),
-                int(sentNs.size() - ms.size()), pct(0.50), pct(0.99), ms.empty() ? 0.0 : ms.back());
+    std::printf("%-9s n=%d lost=%d disorder=%d p50=%.3f ms p99=%.3f ms max=%.3f ms\n", name, int(sentNs.size()),
+                int(sentNs.size() - ms.size()), road.disorder, pct(0.50), pct(0.99), ms.empty() ? 0.0 : ms.back());
     std::fflush(stdout);
 }
 
@@ -211,6 +212,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::thread reader([&] {
+        int last = -1;
         while (!stopReading.load()) {
             const QByteArray m = client->receive(20);
             if (m.size() != 3)
@@ -218,6 +220,8 @@ int main(int argc, char **argv)
             const int seq = sequence(uchar(m[0]), uchar(m[1]), uchar(m[2]));
             if (seq < count && !toPort.gotNs[size_t(seq)].load())
                 toPort.gotNs[size_t(seq)] = MidiRegistry::monotonicNs();
+            toPort.disorder += seq < last;
+            last = seq;
         }
     });
     reg->clearSent(out);
@@ -229,10 +233,13 @@ int main(int argc, char **argv)
     injector.join();
     stopReading = true;
     reader.join();
+    int last = -1;
     for (const MidiRegistry::Sent &s : reg->sent(out)) {
         if (s.kind != MidiRegistry::Sent::Short)
             continue;
         const int seq = sequence(uchar(s.message), uchar(s.message >> 8), uchar(s.message >> 16));
+        toOutput.disorder += seq < last;
+        last = seq;
         if (seq < count && !toOutput.gotNs[size_t(seq)].load())
             toOutput.gotNs[size_t(seq)] = s.monotonicNs;
     }
