@@ -28,6 +28,10 @@ void LuMidiVirtualSendThread::startSending()
 void LuMidiVirtualSendThread::stopSending()
 {
     m_running = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        m_wake.wakeAll();
+    }
     // No time limit: deleting a running QThread is fatal, and the driver call
     // the thread may be in returns once the port is shut down.
     wait();
@@ -48,26 +52,27 @@ void LuMidiVirtualSendThread::write(const unsigned char *bytes, int length)
         return;
     m_queue.append(QByteArray(reinterpret_cast<const char *>(bytes), n));
     m_queued += n;
+    m_wake.wakeOne();
 }
 
 void LuMidiVirtualSendThread::run()
 {
-    for (;;) {
-        {
-            QMutexLocker locker(&m_lock);
-            if (!m_running.loadRelaxed() || !m_handle)
-                break;
-            if (!m_queue.isEmpty()) {
-                QByteArray batch = m_queue.takeFirst();
-                while (!m_queue.isEmpty() && batch.size() + m_queue.first().size() <= BufferSize)
-                    batch += m_queue.takeFirst();
-                m_queued -= batch.size();
-                // A failed send drops the batch.
-                virtualMIDISendData(m_handle, reinterpret_cast<const unsigned char *>(batch.constData()),
-                                    VM_DWORD(batch.size()));
-            }
+    // Sends as soon as something is queued instead of every 50 ms: at MIDI
+    // rates a fixed period only adds up to 50 ms of latency and jitter. Writes
+    // queued while a send is in progress still go out together.
+    QMutexLocker locker(&m_lock);
+    while (m_running.loadRelaxed() && m_handle) {
+        if (m_queue.isEmpty()) {
+            m_wake.wait(&m_lock, 50);
+            continue;
         }
-        QThread::msleep(50);
+        QByteArray batch = m_queue.takeFirst();
+        while (!m_queue.isEmpty() && batch.size() + m_queue.first().size() <= BufferSize)
+            batch += m_queue.takeFirst();
+        m_queued -= batch.size();
+        // A failed send drops the batch.
+        virtualMIDISendData(m_handle, reinterpret_cast<const unsigned char *>(batch.constData()),
+                            VM_DWORD(batch.size()));
     }
 }
 

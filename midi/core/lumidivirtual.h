@@ -14,6 +14,7 @@
 #include <QReadWriteLock>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 class LuMidiVirtualSendThread : public QThread
 {
@@ -45,6 +46,8 @@ private:
     QList<QByteArray> m_queue;
     int m_queued = 0;
     mutable QMutex m_lock;
+    // A write wakes the thread, so network MIDI reaches the port at once.
+    QWaitCondition m_wake;
 };
 
 class LuMidiVirtualPort : public QObject
