@@ -93,6 +93,8 @@ private slots:
     void offlineShowsCompiledInLists();
     void newListFetchesPicturesOneAfterAnother();
     void failedPictureDropsTheCachedList();
+    void cachedByVersion_data();
+    void cachedByVersion();
     void listWithoutVersionIsNewWithoutCache();
     void traversalNamesNeverLeaveTheCache();
     void contactChainGoesOnAfterAFailure();
@@ -223,6 +225,61 @@ void TestOnlineLists::failedPictureDropsTheCachedList()
     QVERIFY(!QFile::exists(m_config + "/Stars.txt"));
     QVERIFY(!QFile::exists(m_config + "/b.png")); // an error page is no picture
     QCOMPARE(m_server->requestCount("/ad/players/c.png"), 0);
+}
+
+void TestOnlineLists::cachedByVersion_data()
+{
+    QTest::addColumn<bool>("contacts");
+    QTest::newRow("featured operators") << false;
+    QTest::newRow("customer-service contacts") << true;
+}
+
+// Both lists: the same version again comes from the cache without any
+// picture traffic; a new version fetches its pictures again.
+void TestOnlineLists::cachedByVersion()
+{
+    QFETCH(bool, contacts);
+    const QString folder = contacts ? QStringLiteral("/ad/CustomerService/") : QStringLiteral("/ad/players/");
+    const QString listPath = contacts ? QLatin1String(kContactsPath) : QLatin1String(kStarsPath);
+    const auto serve = [&](const QString &version) {
+        m_server->setRoute("GET", listPath, 200,
+                           contacts ? contactList(version, {{"p.png", "cn"}, {"q.png", "cn"}})
+                                    : starList(version, {"p.png", "q.png"}));
+    };
+    for (const char *name : {"p.png", "q.png"})
+        m_server->setRoute("POST", folder + QLatin1String(name), 200, png(Qt::magenta), 0, "image/png");
+    QSignalSpy stars(m_manager, &LuRegisterLoginManager::starAdded);
+    QSignalSpy persons(m_manager, &LuRegisterLoginManager::mediaServerPersonAdded);
+    QSignalSpy &announced = contacts ? persons : stars;
+    const auto load = [&]() {
+        return contacts ? m_manager->loadCustomerServiceContacts(false) : m_manager->loadFeaturedOperators();
+    };
+    const QStringList fetched{"POST " + folder + "p.png", "POST " + folder + "q.png"};
+
+    serve(QStringLiteral("7"));
+    QVERIFY(load());
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, 10000);
+    QCOMPARE(pictureTargets(*m_server, folder), fetched);
+
+    for (const char *version : {"7", "7"}) {
+        m_server->clearRequests();
+        announced.clear();
+        serve(QLatin1String(version));
+        QVERIFY(load());
+        QCOMPARE(announced.count(), 2);
+        QTest::qWait(300);
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(m_server->requestCount(listPath), 1);
+        QCOMPARE(pictureTargets(*m_server, folder), QStringList());
+    }
+
+    m_server->clearRequests();
+    announced.clear();
+    serve(QStringLiteral("8"));
+    QVERIFY(load());
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, 10000);
+    QCOMPARE(pictureTargets(*m_server, folder), fetched);
+    QCOMPARE(stars.count() + persons.count(), 2);
 }
 
 void TestOnlineLists::listWithoutVersionIsNewWithoutCache()
