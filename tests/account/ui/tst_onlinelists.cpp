@@ -294,21 +294,30 @@ void TestOnlineLists::listWithoutVersionIsNewWithoutCache()
 
 void TestOnlineLists::traversalNamesNeverLeaveTheCache()
 {
+    // Canaries where the hostile names lead: from the operator pictures'
+    // folder (the configuration folder) and from the contacts' folder below
+    // it, one and two levels up, and in the home folder.
     const QString home = QDir::homePath();
-    QFile canary(home + "/canary2");
-    QVERIFY(canary.open(QIODevice::WriteOnly));
-    canary.write("keep");
-    canary.close();
+    const QStringList canaries{QDir::cleanPath(m_config + "/../../canary"), QDir::cleanPath(m_config + "/../../canary2"),
+                               QDir::cleanPath(m_config + "/../canary"), home + "/canary2"};
+    for (const QString &path : canaries) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile canary(path);
+        QVERIFY(canary.open(QIODevice::WriteOnly));
+        canary.write("keep");
+        canary.close();
+    }
     QVERIFY(QDir().mkpath(m_config));
     QFile counters(m_config + "/info.assist");
     QVERIFY(counters.open(QIODevice::WriteOnly));
     counters.write("{}");
     counters.close();
 
-    const QStringList hostile{"../../canary", "../../canary2", "/tmp/abs.png", "info.assist", "Stars.txt", ".."};
+    const QStringList hostile{"../../canary2", "../../canary", "/tmp/abs.png", "info.assist", "Stars.txt", ".."};
     m_server->setRoute("GET", kStarsPath, 200, starList("3", QStringList(hostile) << "ok.png"));
     m_server->setRoute("GET", kContactsPath, 200,
-                       contactList("3", {{"../canary", "cn"}, {"CustomerService.txt", "cn"}, {"fine.png", "cn"}}));
+                       contactList("3", {{"../canary", "cn"}, {"../../canary2", "cn"}, {"CustomerService.txt", "cn"},
+                                         {"fine.png", "cn"}}));
     for (const QString &path : {QStringLiteral("/ad/players/ok.png"), QStringLiteral("/ad/CustomerService/fine.png")})
         m_server->setRoute("POST", path, 200, png(Qt::yellow), 0, "image/png");
     m_server->setRoute("POST", "/ad/players/..%2F..%2Fcanary2", 200, QByteArray("overwritten"));
@@ -319,13 +328,17 @@ void TestOnlineLists::traversalNamesNeverLeaveTheCache()
     QVERIFY(m_manager->loadCustomerServiceContacts(false));
     QTRY_COMPARE_WITH_TIMEOUT(stars.count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(persons.count(), 1, 10000);
+    // The same lists again, from the cache: nothing outside it is touched
+    // either.
+    QVERIFY(m_manager->loadFeaturedOperators());
+    QVERIFY(m_manager->loadCustomerServiceContacts(false));
     QCOMPARE(pictureTargets(*m_server, "/ad/players/"), QStringList({"POST /ad/players/ok.png"}));
     QCOMPARE(pictureTargets(*m_server, "/ad/CustomerService/"), QStringList({"POST /ad/CustomerService/fine.png"}));
-    QCOMPARE(readFile(home + "/canary2"), QByteArray("keep"));
-    QVERIFY(!QFile::exists(home + "/canary"));
-    QVERIFY(!QFile::exists(m_config + "/canary"));
+    for (const QString &path : canaries) {
+        QVERIFY2(readFile(path) == "keep", qPrintable(path));
+        QFile::remove(path);
+    }
     QCOMPARE(readFile(m_config + "/info.assist"), QByteArray("{}"));
-    QFile::remove(home + "/canary2");
 }
 
 void TestOnlineLists::contactChainGoesOnAfterAFailure()
