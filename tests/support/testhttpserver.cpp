@@ -97,6 +97,13 @@ bool TestHttpServer::useTls(const QSslCertificate &certificate, const QSslKey &k
         delete server;
         return false;
     }
+    // Sockets taken by the plain server are its children: drop them first.
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+    m_connections.clear();
     delete m_server;
     m_server = server;
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);

@@ -43,7 +43,8 @@ public:
     QUrl baseUrl() const;
 
     // Serves https from now on, with this certificate and key, on a new port
-    // (the plain one is closed). False when TLS is not available.
+    // (the plain one is closed, its open connections dropped). False when TLS
+    // is not available.
     bool useTls(const QSslCertificate &certificate, const QSslKey &key);
     // Connections taken so far, and those whose TLS handshake completed.
     int connectionCount() const { return m_connectionCount; }
