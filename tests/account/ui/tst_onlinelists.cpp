@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -101,6 +103,8 @@ private slots:
     void oversizeListFallsBack();
     void silentServerIsGivenUp();
     void gridFollowsTheWidth();
+    void contactCardShowsWholeTexts_data();
+    void contactCardShowsWholeTexts();
 
 private:
     void pointContentAt(const QString &url);
@@ -432,6 +436,52 @@ void TestOnlineLists::gridFollowsTheWidth()
     QVERIFY(grid.cardList().isEmpty());
     grid.addStar(&extra, true);
     QCOMPARE(rowSizes(), QList<int>({1}));
+}
+
+void TestOnlineLists::contactCardShowsWholeTexts_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("chinese") << 0;
+    QTest::newRow("english, with the WhatsApp row") << 1;
+}
+
+// Every value of a contact card fits the fixed card; an address too long for
+// it is elided in the middle and kept whole in its tool tip.
+void TestOnlineLists::contactCardShowsWholeTexts()
+{
+    QFETCH(int, language);
+    m_op->setLanguage(language);
+    QTranslator english;
+    if (language == 1) {
+        QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
+    LuServerPerson person;
+    person.setName(QStringLiteral("Sample Agent A"));
+    person.setCountry(QStringLiteral("Exampleland"));
+    person.setEmail(QStringLiteral("agent.a.longer-name@example.invalid"));
+    person.setTelephone(QStringLiteral("+1 555 0100"));
+    person.setWechat(QStringLiteral("sample_a"));
+    person.setWhatsapp(QStringLiteral("+1 555 0100"));
+    LuServerPersonItem card(&person);
+    card.setFixedSize(230, 345);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCoreApplication::processEvents();
+    QCoreApplication::removeTranslator(&english);
+
+    for (const char *name : {"labelName", "labelCountry", "labelEmail_", "labelNumber_", "labelWeChat_"}) {
+        auto *value = card.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(value);
+        const int width = value->contentsRect().width();
+        QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= width,
+                 qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(QLatin1String(name), value->text()).arg(width)));
+    }
+    auto *email = card.findChild<QLabel *>(QStringLiteral("labelEmail_"));
+    QCOMPARE(email->toolTip(), person.email());
+    QVERIFY2(email->text().startsWith(QLatin1String("agent")) && email->text().endsWith(QLatin1String(".invalid")),
+             qPrintable(email->text()));
+    QVERIFY(email->text().contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestOnlineLists)
