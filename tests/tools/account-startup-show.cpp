@@ -1,11 +1,13 @@
 // Starts the whole program in process as a new user would (no settings, no
 // saved login), with every server on a loopback peer of its own, and saves
 // pictures of the about tab and of the featured-operator and contact pages.
-//   account-startup-show <zh|en> <online|offline> <picture folder> [seconds]
+//   account-startup-show <zh|en> <online|offline|silent> <picture folder> [seconds]
 // "online": the login dialog is filled in and the peer signs the user in,
 // serves the lists with their pictures and a points balance. "offline": every
-// server is a closed port and the user enters without an account. On leaving
-// it prints the longest time the event loop was held once the window showed.
+// server is a closed port and the user enters without an account. "silent":
+// as online, but the version file and both lists are never answered. On
+// leaving it prints how long the window took to show after the login and the
+// longest time the event loop was held once it showed.
 
 #include <QApplication>
 #include <QBuffer>
@@ -122,12 +124,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: account-startup-show <zh|en> <online|offline> <picture folder> [seconds]\n");
+        std::fprintf(stderr,
+                     "usage: account-startup-show <zh|en> <online|offline|silent> <picture folder> [seconds]\n");
         return 2;
     }
     lumaretInitVips(argv[0]);
     const bool english = args.at(1) == QLatin1String("en");
-    const bool online = args.at(2) == QLatin1String("online");
+    const bool silent = args.at(2) == QLatin1String("silent");
+    const bool online = silent || args.at(2) == QLatin1String("online");
     const QString folder = args.at(3);
     const QString prefix = folder + QLatin1Char('/') + args.at(1) + QLatin1Char('-') + args.at(2) + QLatin1Char('-');
     QDir().mkpath(folder);
@@ -135,6 +139,12 @@ int main(int argc, char **argv)
 
     TestHttpServer peer;
     serve(peer);
+    if (silent) {
+        for (const char *path : {"/LuAssistUpdate/Version.txt", "/ad/players/Stars.txt",
+                                 "/ad/CustomerService/CustomerService.txt"})
+            peer.setRouteBehaviour("GET", QLatin1String(path), TestHttpServer::Behaviour::NeverAnswer);
+    }
+    QElapsedTimer sinceLogin;
     // The store the program reads; only the server addresses and the
     // language are set, as a packager would.
     {
@@ -164,6 +174,7 @@ int main(int argc, char **argv)
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->inherits("LuLoginDlg") && !loginDriven) {
             loginDriven = true;
+            sinceLogin.start();
             if (online) {
                 modal->findChild<QComboBox *>(QStringLiteral("comboBox"))->setEditText(QStringLiteral("13800000000"));
                 modal->findChild<QLineEdit *>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("pw"));
@@ -177,6 +188,7 @@ int main(int argc, char **argv)
         if (!window || shotsPlanned)
             return;
         shotsPlanned = true;
+        std::printf("window shown %lld ms after the login\n", static_cast<long long>(sinceLogin.elapsed()));
         beat.start();
         heartbeat.start();
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
