@@ -35,8 +35,8 @@ class TestUsageCounters : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void batchesLeaveThePartKeys_data();
-    void batchesLeaveThePartKeys();
+    void batchesLeaveTheCounterKeys_data();
+    void batchesLeaveTheCounterKeys();
 
 private:
     QTemporaryDir m_dir;
@@ -61,7 +61,7 @@ void TestUsageCounters::initTestCase()
     m_stamp = QString::number(started.toSecsSinceEpoch());
 }
 
-void TestUsageCounters::batchesLeaveThePartKeys_data()
+void TestUsageCounters::batchesLeaveTheCounterKeys_data()
 {
     // Rows run in order on one counters file: each adds to the one before.
     QTest::addColumn<int>("videoIndex");
@@ -76,7 +76,7 @@ void TestUsageCounters::batchesLeaveThePartKeys_data()
     QTest::newRow("H.264, no audio") << 0 << 4 << 1 << QStringList{"H.264", "NoAudio"};
 }
 
-void TestUsageCounters::batchesLeaveThePartKeys()
+void TestUsageCounters::batchesLeaveTheCounterKeys()
 {
     QFETCH(int, videoIndex);
     QFETCH(int, audioIndex);
@@ -128,10 +128,10 @@ void TestUsageCounters::batchesLeaveThePartKeys()
     QCOMPARE(whole.value(QStringLiteral("LedCal")), QJsonValue(QJsonObject()));
 
     const QJsonObject transCode = whole.value(QStringLiteral("TransCode")).toObject();
-    static const QStringList partKeys{"TransFileNum", "H.264", "MPEG2", "HAP", "COPY", "NoVideo",
+    static const QStringList counterKeys{"TransFileNum", "H.264", "MPEG2", "HAP", "COPY", "NoVideo",
                                       "AAC",          "MP3",   "PCM",   "NoAudio"};
     for (auto it = transCode.begin(); it != transCode.end(); ++it) {
-        QVERIFY2(partKeys.contains(it.key()), qPrintable(it.key()));
+        QVERIFY2(counterKeys.contains(it.key()), qPrintable(it.key()));
         QVERIFY2(it.value().isDouble(), qPrintable(it.key()));
     }
     QCOMPARE(transCode, m_expected);
