@@ -1,5 +1,6 @@
 #include "account/ui/lumediaserver.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -9,6 +10,43 @@
 #include "account/core/onlinerecords.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
+
+// A value that may be wider than the card (an address beside the English
+// captions): shown elided in the middle, whole in its tool tip.
+class LuElidingLabel : public QLabel
+{
+public:
+    explicit LuElidingLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+};
 
 namespace {
 const char kCardSheet[] = "QLabel,QTextBrowser{font-size: 12px;font-family: 'Microsoft YaHei';color:black;}";
@@ -58,7 +96,9 @@ LuServerPersonItem::LuServerPersonItem(LuServerPerson *person, QWidget *parent)
     gap->setMinimumHeight(10);
     gridLayout->addWidget(gap, 1, 0, 1, 2);
     labelCountry = namedLabel(frame_2, QStringLiteral("labelCountry"), QString(), true);
-    labelEmail_ = namedLabel(frame_2, QStringLiteral("labelEmail_"), QString(), true);
+    m_emailValue = new LuElidingLabel(frame_2);
+    m_emailValue->setObjectName(QStringLiteral("labelEmail_"));
+    labelEmail_ = m_emailValue;
     labelNumber_ = namedLabel(frame_2, QStringLiteral("labelNumber_"), QString(), true);
     labelWeChat_ = namedLabel(frame_2, QStringLiteral("labelWeChat_"), QString(), true);
     labelWhatsApp_ = namedLabel(frame_2, QStringLiteral("labelWhatsApp_"), QString(), true);
@@ -75,6 +115,8 @@ LuServerPersonItem::LuServerPersonItem(LuServerPerson *person, QWidget *parent)
         gridLayout->addWidget(captions[i], i + 2, 0);
         gridLayout->addWidget(values[i], i + 2, 1);
     }
+    // The values take what the captions leave.
+    gridLayout->setColumnStretch(1, 1);
     verticalLayout_2->addLayout(gridLayout);
     verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     verticalLayout->addWidget(frame_2);
@@ -100,7 +142,7 @@ void LuServerPersonItem::updateContent()
     label->setPixmap(pixmap.isNull() ? QPixmap()
                                      : pixmap.scaled(200, 153, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     labelName->setText(name);
-    labelEmail_->setText(email);
+    m_emailValue->setFullText(email);
     labelNumber_->setText(telephone);
     labelWeChat_->setText(wechat);
     labelWhatsApp_->setText(whatsapp);

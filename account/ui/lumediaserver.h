@@ -7,6 +7,7 @@
 #include "account/ui/lucardgrid.h"
 
 class LuServerPerson;
+class LuElidingLabel;
 class QLabel;
 
 // One row of contact cards.
@@ -34,6 +35,7 @@ private:
     QLabel *labelNumber_ = nullptr;
     QLabel *labelWeChat_ = nullptr;
     QLabel *labelWhatsApp_ = nullptr;
+    LuElidingLabel *m_emailValue = nullptr;
     QString picture, name, telephone, email, wechat, whatsapp, country;
 };
 

@@ -5,14 +5,55 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 const int kMaxHeaderBytes = 64 * 1024;
 const int kMaxBodyBytes = 16 * 1024 * 1024;
+
+// Hands out server-side TLS sockets; the handshake starts as soon as the
+// connection is taken. Clients are not asked for certificates.
+class TlsTcpServer : public QTcpServer
+{
+public:
+    TlsTcpServer(const QSslCertificate &certificate, const QSslKey &key, std::function<void()> encrypted,
+                 QObject *parent)
+        : QTcpServer(parent)
+        , m_certificate(certificate)
+        , m_key(key)
+        , m_encrypted(std::move(encrypted))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(socket, &QSslSocket::encrypted, socket, m_encrypted);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    std::function<void()> m_encrypted;
+};
 } // namespace
 
 TestHttpServer::TestHttpServer(QObject *parent)
@@ -44,7 +85,30 @@ quint16 TestHttpServer::port() const
 
 QUrl TestHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port()));
+}
+
+bool TestHttpServer::useTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    if (!QSslSocket::supportsSsl() || certificate.isNull() || key.isNull())
+        return false;
+    auto *server = new TlsTcpServer(certificate, key, [this]() { ++m_encryptedCount; }, this);
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+        delete server;
+        return false;
+    }
+    // Sockets taken by the plain server are its children: drop them first.
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+    m_connections.clear();
+    delete m_server;
+    m_server = server;
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    m_tls = true;
+    return true;
 }
 
 void TestHttpServer::setRoute(const QByteArray &method, const QString &path, int status, const QByteArray &body,
@@ -127,6 +191,7 @@ quint16 TestHttpServer::closedPort()
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connectionCount;
         m_connections.insert(socket, Connection());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket]() {

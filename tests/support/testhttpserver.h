@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -37,8 +39,16 @@ public:
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" ("https://" once useTls succeeded)
     QUrl baseUrl() const;
+
+    // Serves https from now on, with this certificate and key, on a new port
+    // (the plain one is closed, its open connections dropped). False when TLS
+    // is not available.
+    bool useTls(const QSslCertificate &certificate, const QSslKey &key);
+    // Connections taken so far, and those whose TLS handshake completed.
+    int connectionCount() const { return m_connectionCount; }
+    int encryptedCount() const { return m_encryptedCount; }
 
     void setRoute(const QByteArray &method, const QString &path, int status, const QByteArray &body,
                   int delayMs = 0, const QByteArray &contentType = "application/json");
@@ -96,4 +106,7 @@ private:
     QHash<QTcpSocket *, Connection> m_connections;
     QList<Request> m_requests;
     bool m_closeAfterReply = false;
+    bool m_tls = false;
+    int m_connectionCount = 0;
+    int m_encryptedCount = 0;
 };

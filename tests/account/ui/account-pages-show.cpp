@@ -1,12 +1,16 @@
 // Shows one account page, with the online services pointed at a loopback
 // peer of its own (or at a closed port), until the given seconds have
 // passed; for looking at the pages (and taking pictures of them).
-//   account-pages-show <about|stars|service> <zh|en> [online|offline] [seconds]
+//   account-pages-show <about|stars|service> <zh|en> [online|offline|silent] [seconds] [picture.png]
 // "online" signs a user in and serves the lists, their pictures and a
-// points balance; "offline" leaves every server unreachable.
+// points balance; "offline" leaves every server unreachable; "silent" signs
+// in against a peer that takes every connection and never answers. With a picture
+// name the page is saved there just before the end. On leaving it prints how
+// long the page took to build and the longest time the event loop was held.
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -89,13 +93,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: account-pages-show <about|stars|service> <zh|en> [online|offline] [seconds]\n");
+        std::fprintf(stderr, "usage: account-pages-show <about|stars|service> <zh|en> [online|offline|silent] [seconds] "
+                             "[picture.png]\n");
         return 2;
     }
     lumaretInitResources();
     const bool online = args.size() < 4 || args.at(3) != QLatin1String("offline");
     TestHttpServer peer;
     serveLists(peer);
+    if (args.value(3) == QLatin1String("silent")) {
+        for (const char *path : {"/ad/players/Stars.txt", "/ad/CustomerService/CustomerService.txt"})
+            peer.setRouteBehaviour("GET", QLatin1String(path), TestHttpServer::Behaviour::NeverAnswer);
+        for (const char *path : {"/api/broad/get_login_token", "/api/broad/get_bean_info"})
+            peer.setRouteBehaviour("POST", QLatin1String(path), TestHttpServer::Behaviour::NeverAnswer);
+    }
     const QString base = online ? peer.baseUrl().toString()
                                 : QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort());
     DecodeOperator *op = DecodeOperator::instance();
@@ -122,6 +133,8 @@ int main(int argc, char **argv)
     }
 
     const QString which = args.at(1);
+    QElapsedTimer building;
+    building.start();
     std::unique_ptr<QWidget> page;
     if (which == QLatin1String("about")) {
         page.reset(new DecodeAbout);
@@ -133,9 +146,30 @@ int main(int argc, char **argv)
     } else {
         page.reset(new LuMediaServer);
     }
+    const qint64 buildMs = building.elapsed();
     page->resize(1200, 760);
     page->show();
+
+    // A 20 ms heartbeat: the longest gap between its ticks is the longest
+    // time the window could not be painted or answer input.
+    QElapsedTimer beat;
+    beat.start();
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(20);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&]() { longestGap = qMax(longestGap, beat.restart()); });
+    heartbeat.start();
+
     const int seconds = args.size() > 4 ? args.at(4).toInt() : 30;
-    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
-    return app.exec();
+    const QString pictureName = args.value(5);
+    QTimer::singleShot(seconds * 1000, &app, [&]() {
+        if (!pictureName.isEmpty() && !page->grab().save(pictureName))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(pictureName));
+        app.quit();
+    });
+    const int result = app.exec();
+    std::printf("built in %lld ms; longest event-loop gap %lld ms\n", static_cast<long long>(buildMs),
+                static_cast<long long>(longestGap));
+    return result;
 }

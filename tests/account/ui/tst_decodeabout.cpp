@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -51,6 +55,8 @@ private slots:
     void initAsksWhenAUserIdIsKnown();
     void logoutSendsNoPassword();
     void refusesPlainHttpToAnotherHost();
+    void balanceOnlyOverATrustedCertificate_data();
+    void balanceOnlyOverATrustedCertificate();
     void loginDialogSwitchesPanels_data();
     void loginDialogSwitchesPanels();
     void welcomeLineIsPlainText();
@@ -248,6 +254,56 @@ void TestDecodeAbout::refusesPlainHttpToAnotherHost()
     m_op->setUserIdAndToken(QStringLiteral("7"), QStringLiteral("t"));
     QCOMPARE(page.pointsRequestCount(), 0);
     m_op->setUserIdAndToken(QString(), QString());
+}
+
+void TestDecodeAbout::balanceOnlyOverATrustedCertificate_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("self-signed, not trusted") << false << QStringLiteral("0");
+    // The same peer once its certificate is trusted: the refusal above is
+    // the certificate's, not the peer's.
+    QTest::newRow("same certificate, trusted") << true << QStringLiteral("120");
+}
+
+void TestDecodeAbout::balanceOnlyOverATrustedCertificate()
+{
+    QFETCH(bool, trusted);
+    QFETCH(QString, shown);
+    const QString fixtures = QStringLiteral(LUMARET_TLS_FIXTURES);
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromPath(fixtures + QStringLiteral("/loopback-cert.pem"), QSsl::Pem);
+    QCOMPARE(certificates.size(), 1);
+    QFile keyFile(fixtures + QStringLiteral("/loopback-key.pem"));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    TestHttpServer peer;
+    QVERIFY(peer.useTls(certificates.first(), key));
+    peer.setRoute("POST", kBeanPath, 200, R"({"uid":"7","bean":"120"})");
+    m_op->settings->setValue(QStringLiteral("pointsServerUrl"), peer.baseUrl().toString());
+    QVERIFY(peer.baseUrl().toString().startsWith(QLatin1String("https://127.0.0.1:")));
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration withPeer = original;
+        withPeer.addCaCertificate(certificates.first());
+        QSslConfiguration::setDefaultConfiguration(withPeer);
+    }
+    {
+        DecodeAbout page;
+        QLabel *count = labelOf(page, "label_beanCount");
+        m_op->setUserIdAndToken(QStringLiteral("7"), QStringLiteral("t"));
+        QCOMPARE(page.pointsRequestCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(count->text(), shown, 10000);
+    }
+    QSslConfiguration::setDefaultConfiguration(original);
+    m_op->setUserIdAndToken(QString(), QString());
+
+    // The program reached the peer; only over a trusted certificate did the
+    // handshake end and the body, with the password, go out.
+    QVERIFY(peer.connectionCount() >= 1);
+    QCOMPARE(peer.encryptedCount() > 0, trusted);
+    QCOMPARE(peer.requestCount(kBeanPath), trusted ? 1 : 0);
 }
 
 void TestDecodeAbout::loginDialogSwitchesPanels_data()

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -93,12 +95,16 @@ private slots:
     void offlineShowsCompiledInLists();
     void newListFetchesPicturesOneAfterAnother();
     void failedPictureDropsTheCachedList();
+    void cachedByVersion_data();
+    void cachedByVersion();
     void listWithoutVersionIsNewWithoutCache();
     void traversalNamesNeverLeaveTheCache();
     void contactChainGoesOnAfterAFailure();
     void oversizeListFallsBack();
     void silentServerIsGivenUp();
     void gridFollowsTheWidth();
+    void contactCardShowsWholeTexts_data();
+    void contactCardShowsWholeTexts();
 
 private:
     void pointContentAt(const QString &url);
@@ -225,6 +231,61 @@ void TestOnlineLists::failedPictureDropsTheCachedList()
     QCOMPARE(m_server->requestCount("/ad/players/c.png"), 0);
 }
 
+void TestOnlineLists::cachedByVersion_data()
+{
+    QTest::addColumn<bool>("contacts");
+    QTest::newRow("featured operators") << false;
+    QTest::newRow("customer-service contacts") << true;
+}
+
+// Both lists: the same version again comes from the cache without any
+// picture traffic; a new version fetches its pictures again.
+void TestOnlineLists::cachedByVersion()
+{
+    QFETCH(bool, contacts);
+    const QString folder = contacts ? QStringLiteral("/ad/CustomerService/") : QStringLiteral("/ad/players/");
+    const QString listPath = contacts ? QLatin1String(kContactsPath) : QLatin1String(kStarsPath);
+    const auto serve = [&](const QString &version) {
+        m_server->setRoute("GET", listPath, 200,
+                           contacts ? contactList(version, {{"p.png", "cn"}, {"q.png", "cn"}})
+                                    : starList(version, {"p.png", "q.png"}));
+    };
+    for (const char *name : {"p.png", "q.png"})
+        m_server->setRoute("POST", folder + QLatin1String(name), 200, png(Qt::magenta), 0, "image/png");
+    QSignalSpy stars(m_manager, &LuRegisterLoginManager::starAdded);
+    QSignalSpy persons(m_manager, &LuRegisterLoginManager::mediaServerPersonAdded);
+    QSignalSpy &announced = contacts ? persons : stars;
+    const auto load = [&]() {
+        return contacts ? m_manager->loadCustomerServiceContacts(false) : m_manager->loadFeaturedOperators();
+    };
+    const QStringList fetched{"POST " + folder + "p.png", "POST " + folder + "q.png"};
+
+    serve(QStringLiteral("7"));
+    QVERIFY(load());
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, 10000);
+    QCOMPARE(pictureTargets(*m_server, folder), fetched);
+
+    for (const char *version : {"7", "7"}) {
+        m_server->clearRequests();
+        announced.clear();
+        serve(QLatin1String(version));
+        QVERIFY(load());
+        QCOMPARE(announced.count(), 2);
+        QTest::qWait(300);
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(m_server->requestCount(listPath), 1);
+        QCOMPARE(pictureTargets(*m_server, folder), QStringList());
+    }
+
+    m_server->clearRequests();
+    announced.clear();
+    serve(QStringLiteral("8"));
+    QVERIFY(load());
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 2, 10000);
+    QCOMPARE(pictureTargets(*m_server, folder), fetched);
+    QCOMPARE(stars.count() + persons.count(), 2);
+}
+
 void TestOnlineLists::listWithoutVersionIsNewWithoutCache()
 {
     m_server->setRoute("GET", kStarsPath, 200, starList(QString(), {"a.png"}));
@@ -237,21 +298,30 @@ void TestOnlineLists::listWithoutVersionIsNewWithoutCache()
 
 void TestOnlineLists::traversalNamesNeverLeaveTheCache()
 {
+    // Canaries where the hostile names lead: from the operator pictures'
+    // folder (the configuration folder) and from the contacts' folder below
+    // it, one and two levels up, and in the home folder.
     const QString home = QDir::homePath();
-    QFile canary(home + "/canary2");
-    QVERIFY(canary.open(QIODevice::WriteOnly));
-    canary.write("keep");
-    canary.close();
+    const QStringList canaries{QDir::cleanPath(m_config + "/../../canary"), QDir::cleanPath(m_config + "/../../canary2"),
+                               QDir::cleanPath(m_config + "/../canary"), home + "/canary2"};
+    for (const QString &path : canaries) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile canary(path);
+        QVERIFY(canary.open(QIODevice::WriteOnly));
+        canary.write("keep");
+        canary.close();
+    }
     QVERIFY(QDir().mkpath(m_config));
     QFile counters(m_config + "/info.assist");
     QVERIFY(counters.open(QIODevice::WriteOnly));
     counters.write("{}");
     counters.close();
 
-    const QStringList hostile{"../../canary", "../../canary2", "/tmp/abs.png", "info.assist", "Stars.txt", ".."};
+    const QStringList hostile{"../../canary2", "../../canary", "/tmp/abs.png", "info.assist", "Stars.txt", ".."};
     m_server->setRoute("GET", kStarsPath, 200, starList("3", QStringList(hostile) << "ok.png"));
     m_server->setRoute("GET", kContactsPath, 200,
-                       contactList("3", {{"../canary", "cn"}, {"CustomerService.txt", "cn"}, {"fine.png", "cn"}}));
+                       contactList("3", {{"../canary", "cn"}, {"../../canary2", "cn"}, {"CustomerService.txt", "cn"},
+                                         {"fine.png", "cn"}}));
     for (const QString &path : {QStringLiteral("/ad/players/ok.png"), QStringLiteral("/ad/CustomerService/fine.png")})
         m_server->setRoute("POST", path, 200, png(Qt::yellow), 0, "image/png");
     m_server->setRoute("POST", "/ad/players/..%2F..%2Fcanary2", 200, QByteArray("overwritten"));
@@ -262,13 +332,17 @@ void TestOnlineLists::traversalNamesNeverLeaveTheCache()
     QVERIFY(m_manager->loadCustomerServiceContacts(false));
     QTRY_COMPARE_WITH_TIMEOUT(stars.count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(persons.count(), 1, 10000);
+    // The same lists again, from the cache: nothing outside it is touched
+    // either.
+    QVERIFY(m_manager->loadFeaturedOperators());
+    QVERIFY(m_manager->loadCustomerServiceContacts(false));
     QCOMPARE(pictureTargets(*m_server, "/ad/players/"), QStringList({"POST /ad/players/ok.png"}));
     QCOMPARE(pictureTargets(*m_server, "/ad/CustomerService/"), QStringList({"POST /ad/CustomerService/fine.png"}));
-    QCOMPARE(readFile(home + "/canary2"), QByteArray("keep"));
-    QVERIFY(!QFile::exists(home + "/canary"));
-    QVERIFY(!QFile::exists(m_config + "/canary"));
+    for (const QString &path : canaries) {
+        QVERIFY2(readFile(path) == "keep", qPrintable(path));
+        QFile::remove(path);
+    }
     QCOMPARE(readFile(m_config + "/info.assist"), QByteArray("{}"));
-    QFile::remove(home + "/canary2");
 }
 
 void TestOnlineLists::contactChainGoesOnAfterAFailure()
@@ -362,6 +436,52 @@ void TestOnlineLists::gridFollowsTheWidth()
     QVERIFY(grid.cardList().isEmpty());
     grid.addStar(&extra, true);
     QCOMPARE(rowSizes(), QList<int>({1}));
+}
+
+void TestOnlineLists::contactCardShowsWholeTexts_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("chinese") << 0;
+    QTest::newRow("english, with the WhatsApp row") << 1;
+}
+
+// Every value of a contact card fits the fixed card; an address too long for
+// it is elided in the middle and kept whole in its tool tip.
+void TestOnlineLists::contactCardShowsWholeTexts()
+{
+    QFETCH(int, language);
+    m_op->setLanguage(language);
+    QTranslator english;
+    if (language == 1) {
+        QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
+    LuServerPerson person;
+    person.setName(QStringLiteral("Sample Agent A"));
+    person.setCountry(QStringLiteral("Exampleland"));
+    person.setEmail(QStringLiteral("agent.a.longer-name@example.invalid"));
+    person.setTelephone(QStringLiteral("+1 555 0100"));
+    person.setWechat(QStringLiteral("sample_a"));
+    person.setWhatsapp(QStringLiteral("+1 555 0100"));
+    LuServerPersonItem card(&person);
+    card.setFixedSize(230, 345);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCoreApplication::processEvents();
+    QCoreApplication::removeTranslator(&english);
+
+    for (const char *name : {"labelName", "labelCountry", "labelEmail_", "labelNumber_", "labelWeChat_"}) {
+        auto *value = card.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(value);
+        const int width = value->contentsRect().width();
+        QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= width,
+                 qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(QLatin1String(name), value->text()).arg(width)));
+    }
+    auto *email = card.findChild<QLabel *>(QStringLiteral("labelEmail_"));
+    QCOMPARE(email->toolTip(), person.email());
+    QVERIFY2(email->text().startsWith(QLatin1String("agent")) && email->text().endsWith(QLatin1String(".invalid")),
+             qPrintable(email->text()));
+    QVERIFY(email->text().contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestOnlineLists)
