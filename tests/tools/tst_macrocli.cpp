@@ -136,7 +136,10 @@ private slots:
         QCOMPARE(console.lineTexts(), (QList<QByteArray>{"Login \"op\" \"s3cret pw\"", "Go Executor 1",
                                                          QString("Label Group 1 \"前排\"").toUtf8(), "Off Executor 1"}));
         const QList<FakeConsole::Line> lines = console.lines();
-        QVERIFY2(lines[2].atMs - lines[1].atMs >= 285, qPrintable(QString::number(lines[2].atMs - lines[1].atMs)));
+        // Times are taken where the lines arrive, so a late first line shortens
+        // the gap: only that the 300 ms wait separated them (unpaced lines
+        // arrive within a few ms).
+        QVERIFY2(lines[2].atMs - lines[1].atMs >= 200, qPrintable(QString::number(lines[2].atMs - lines[1].atMs)));
     }
 
     void sendFailures_data()
