@@ -8,6 +8,7 @@
 // when the next item would pass the right edge; its height follows the width.
 class MeiziFlowLayout : public QLayout
 {
+    Q_OBJECT
 public:
     // margin -1 keeps the style's margins; a spacing of -1 is taken from the
     // surroundings.
