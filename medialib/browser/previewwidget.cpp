@@ -50,4 +50,5 @@ void PreviewWidget::onPlayPictureChanged(QImage img)
         return;
     mPictureLabel->setPixmap(QPixmap::fromImage(img));
     ++mShownPictures;
+    emit pictureShown(img);
 }

@@ -28,6 +28,10 @@ public:
     // Pictures shown since the last setFile.
     int shownPictures() const { return mShownPictures; }
 
+signals:
+    // A picture was put on show.
+    void pictureShown(QImage img);
+
 public slots:
     void onPlayPictureChanged(QImage img);
 
