@@ -16,6 +16,7 @@
 #include "medialib/store/explorer.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resourceselector.h"
+#include "src/lumaretresources.h"
 #include "tests/support/testmain.h"
 
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -124,6 +126,7 @@ private slots:
     void chipAreaOpensTheSelector();
     void folderPage();
     void folderPageWithoutFolder();
+    void textsStayChineseInEnglish();
 
 private:
     IResourcePtr resource(const QString &name) const;
@@ -609,6 +612,29 @@ void TestMedialibBrowserProperty::folderPageWithoutFolder()
     QCOMPARE(folderRenamed.count(), 0);
     QCOMPARE(page.nameLineEdit()->text(), QStringLiteral("x"));
     QCOMPARE(page.countLineEdit()->text(), QString());
+}
+
+void TestMedialibBrowserProperty::textsStayChineseInEnglish()
+{
+    lumaretInitResources();
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+    QCOMPARE(english.translate("SystemSettingsWidget", "确定"), QStringLiteral("Ok"));
+    const QList<QPair<const char *, QStringList>> texts{
+        {"PropertyPanel", {"文件夹属性", "资源属性"}},
+        {"FolderPropertyWidget", {"名称:", "资源数量:"}},
+        {"ResourcePropertyWidget", {"添加标签", "基本信息", "尺寸", "大小", "类型", "添加日期", "路径"}},
+        {"ResourceListPropertyWidget", {"添加标签", "选中资源:", "个"}},
+        {"ResourceMissingProperty", {"点击文件查看"}},
+        {"LableSelectorWidget", {"添加标签", "创建或搜索标签", "存在标签"}}};
+    for (const auto &context : texts) {
+        for (const QString &text : context.second)
+            QCOMPARE(english.translate(context.first, text.toUtf8().constData()), QString());
+    }
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    PropertyPanel panel(nullptr);
+    QCOMPARE(panel.tabWidget()->tabText(0), QStringLiteral("文件夹属性"));
+    QVERIFY(QCoreApplication::removeTranslator(&english));
 }
 
 LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserProperty)
