@@ -3,6 +3,7 @@
 #include "medialib/browser/classificationmanagerpanel.h"
 #include "medialib/browser/importresourceprogressbar.h"
 #include "medialib/browser/importstate.h"
+#include "medialib/browser/propertypanel.h"
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
 #include "medialib/store/icommon.h"
@@ -27,10 +28,7 @@ MRMSystem::MRMSystem(QWidget *parent)
     auto *centre = new QFrame(this);
     mResourceViewPanel = new ResourceViewPanel(this);
     mImportProgressBar = new ImportResourceProgressBar(this);
-    // The property column; a plain frame holds its place until the property
-    // panel is part of this library.
-    mPropertyPanel = new QFrame(this);
-    mPropertyPanel->setMinimumWidth(240);
+    mPropertyPanel = new PropertyPanel(this);
     mClassificationPanel = new ClassificationManagerPanel(this);
 
     auto *centreLayout = new QHBoxLayout(centre);

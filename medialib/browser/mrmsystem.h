@@ -20,7 +20,7 @@ public:
 
     ResourceViewPanel *resourceViewPanel() const { return mResourceViewPanel; }
     ImportResourceProgressBar *importProgressBar() const { return mImportProgressBar; }
-    QWidget *propertyPanel() const { return mPropertyPanel; }
+    PropertyPanel *propertyPanel() const { return mPropertyPanel; }
     ClassificationManagerPanel *classificationManagerPanel() const { return mClassificationPanel; }
     QSplitter *splitter() const { return mSplitter; }
 
@@ -45,7 +45,7 @@ private:
 
     ResourceViewPanel *mResourceViewPanel;
     ImportResourceProgressBar *mImportProgressBar;
-    QWidget *mPropertyPanel;
+    PropertyPanel *mPropertyPanel;
     ClassificationManagerPanel *mClassificationPanel;
     QSplitter *mSplitter;
     bool mImporting = false;

@@ -1092,6 +1092,96 @@
     </message>
 </context>
 <context>
+    <name>FolderPropertyWidget</name>
+    <message>
+        <source>名称:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源数量:</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LableSelectorWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>创建或搜索标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>存在标签</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>PropertyPanel</name>
+    <message>
+        <source>文件夹属性</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源属性</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceListPropertyWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选中资源:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>个</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceMissingProperty</name>
+    <message>
+        <source>点击文件查看</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourcePropertyWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>基本信息</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>大小</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>类型</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>添加日期</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>路径</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>SqliteCommand</name>
     <message>
         <source>资源库文件不存在: %1</source>

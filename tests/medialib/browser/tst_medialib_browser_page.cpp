@@ -14,6 +14,7 @@
 #include "medialib/browser/importresourceprogressbar.h"
 #include "medialib/browser/mrmsystem.h"
 #include "medialib/browser/mrmsystempanel.h"
+#include "medialib/browser/propertypanel.h"
 #include "medialib/browser/resourceview.h"
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
@@ -37,6 +38,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -190,6 +192,16 @@ void TestMedialibBrowserPage::signInGateAndCreateFromThePage()
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first()->type(), int(FolderTypeAll));
     QCOMPARE(m_page->mrmSystem()->windowTitle(), QStringLiteral("媒体资源管理"));
+    // Folders, resources (or the bar), properties.
+    QSplitter *splitter = m_page->mrmSystem()->splitter();
+    QCOMPARE(splitter->count(), 3);
+    QCOMPARE(splitter->handleWidth(), 4);
+    QCOMPARE(splitter->widget(0), static_cast<QWidget *>(m_page->mrmSystem()->classificationManagerPanel()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(m_page->mrmSystem()->resourceViewPanel()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(m_page->mrmSystem()->importProgressBar()));
+    QCOMPARE(splitter->widget(2), static_cast<QWidget *>(m_page->mrmSystem()->propertyPanel()));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!splitter->isCollapsible(i));
 
     // Signing out hides the library but keeps it open; signing in shows the
     // same frame again.
