@@ -24,6 +24,7 @@ CreateDbWidget::CreateDbWidget(QWidget *parent)
     , mCancelButton(new QPushButton(tr("取消"), this))
 {
     setWindowTitle(tr("创建资源库"));
+    setMinimumWidth(420);
     mBrowseButton->setText(tr("浏览"));
 
     auto *nameRow = new QHBoxLayout;

@@ -16,6 +16,8 @@
 #include "medialib/browser/importresourceprogressbar.h"
 #include "medialib/browser/mrmsystem.h"
 #include "medialib/browser/mrmsystempanel.h"
+#include "medialib/browser/propertypanel.h"
+#include "medialib/browser/resourcepropertywidget.h"
 #include "medialib/browser/resourcedragdata.h"
 #include "medialib/browser/resourcelistwidget.h"
 #include "medialib/browser/resourceview.h"
@@ -265,10 +267,22 @@ int main(int argc, char **argv)
     selectRows(grid, {0, 2, 4});
     shot(QStringLiteral("08-folder"));
 
-    // Label two resources, then find them by the label alone.
-    QString error;
-    Explorer::instance()->addLabel(QStringLiteral("片头"), error);
-    Explorer::instance()->addResourcesLabel(classifiedPaths.mid(0, 2), QStringLiteral("片头"), error);
+    // Label two resources on the property page, then find them by the label
+    // alone.
+    ResourcePropertyWidget *properties = frame->propertyPanel()->resourcePropertyWidget();
+    for (int row : {0, 1}) {
+        selectRows(grid, {row});
+        settle();
+        QLineEdit *labelEdit = properties->addLabelLineEdit();
+        labelEdit->setFocus();
+        QTest::keyClicks(labelEdit, QString());
+        labelEdit->insert(QStringLiteral("片头"));
+        QTest::keyClick(labelEdit, Qt::Key_Return);
+        settle();
+    }
+    check(Explorer::instance()->searchLabels({2}, pathsOfRows(grid, {1})).size() == 1,
+          "the label was added on the property page");
+    shot(QStringLiteral("09-label"));
     tree->tree()->setCurrentItem(tree->allItem());
     ResourceViewPanel *centre = frame->resourceViewPanel();
     for (int code : {0, 1}) {
@@ -278,17 +292,19 @@ int main(int argc, char **argv)
     centre->searchLineEdit()->setText(QStringLiteral("片头"));
     settle();
     check(grid->listWidget()->count() == 2, "the label search finds the 2 labelled resources");
-    shot(QStringLiteral("09-label-search"));
-    centre->searchLineEdit()->clear();
+    shot(QStringLiteral("10-label-search"));
+    // A toggle does not search again; clearing the text afterwards does.
     for (int code : {0, 1}) {
         if (SearchTypeLabel *toggle = centre->searchTypeLabel(code); toggle && !toggle->isChecked())
             QTest::mouseClick(toggle, Qt::LeftButton);
     }
+    centre->searchLineEdit()->clear();
 
     // Dustbin: three tiles deleted, shown in the dustbin, restored.
     settle();
     selectRows(grid, {10, 11, 12});
     const QStringList binned = pathsOfRows(grid, {10, 11, 12});
+    check(grid->listWidget()->selectedItems().size() == 3, "three tiles selected for the dustbin");
     grid->listWidget()->setFocus();
     QTest::keyClick(grid->listWidget(), Qt::Key_Delete);
     settle();
@@ -297,11 +313,11 @@ int main(int argc, char **argv)
     tree->tree()->setCurrentItem(tree->dustbinItem());
     settle();
     check(grid->listWidget()->count() == 3, "the dustbin shows 3 tiles");
-    shot(QStringLiteral("10-dustbin"));
+    shot(QStringLiteral("11-dustbin"));
     tree->onActTrashFolderRestore();
     settle();
     check(tree->dustbinItem()->itemWidget()->countLabel()->text().isEmpty(), "the dustbin is empty again");
-    shot(QStringLiteral("11-dustbin-empty"));
+    shot(QStringLiteral("12-dustbin-empty"));
     tree->tree()->setCurrentItem(tree->allItem());
     settle();
     check(grid->listWidget()->count() == 31, "all 31 tiles are back");
@@ -322,7 +338,7 @@ int main(int argc, char **argv)
     }
     check(copied, "the three exported files are in the export folder");
     selectRows(grid, {0, 7, 14});
-    shot(QStringLiteral("12-library"));
+    shot(QStringLiteral("13-library"));
 
     std::printf("%d failed\n", g_failures);
     return g_failures == 0 ? 0 : 1;
