@@ -66,6 +66,7 @@ public:
     void start()
     {
         m_gaps.clear();
+        m_ends.clear();
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -88,12 +89,21 @@ public:
         return sorted[size_t(p * double(sorted.size() - 1))];
     }
     size_t samples() const { return m_gaps.size(); }
+    // When the longest gap ended, in ms from the start.
+    double maxEndMs() const
+    {
+        if (m_gaps.empty())
+            return 0;
+        const size_t at = size_t(std::max_element(m_gaps.begin(), m_gaps.end()) - m_gaps.begin());
+        return m_ends[at];
+    }
 
 private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
         m_gaps.push_back(double(now - m_last) / 1e6);
+        m_ends.push_back(double(now) / 1e6);
         m_last = now;
     }
 
@@ -101,6 +111,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     std::vector<double> m_gaps;
+    std::vector<double> m_ends;
 };
 
 } // namespace
@@ -187,6 +198,7 @@ int main(int argc, char **argv)
                        {"referenceRows", referenceRows},
                        {"referenceMs", referenceMs},
                        {"maxStallMs", meter.maxMs()},
+                       {"maxStallEndMs", meter.maxEndMs()},
                        {"p99StallMs", meter.percentileMs(0.99)},
                        {"medianStallMs", meter.percentileMs(0.5)},
                        {"loopSamples", int(meter.samples())},
