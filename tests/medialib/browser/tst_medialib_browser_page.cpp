@@ -11,6 +11,7 @@
 #include "medialib/browser/classificationmanagerview.h"
 #include "medialib/browser/classificationtreeitem.h"
 #include "medialib/browser/createdbwidget.h"
+#include "medialib/browser/editlabel.h"
 #include "medialib/browser/importresourceprogressbar.h"
 #include "medialib/browser/mrmsystem.h"
 #include "medialib/browser/mrmsystempanel.h"
@@ -41,6 +42,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -121,6 +123,7 @@ private slots:
     void duplicateQuestion();
     void importFolderShowsBar();
     void importHoldsOffActionsAndCancels();
+    void textsStayChineseInEnglish();
 
 private:
     QTemporaryDir m_dir;
@@ -610,6 +613,25 @@ void TestMedialibBrowserPage::importHoldsOffActionsAndCancels()
     panel->importPaths({nested});
     QVERIFY(explorer->resourceByPath(nested));
     QVERIFY(bar->cancelButton()->isEnabled());
+}
+
+void TestMedialibBrowserPage::textsStayChineseInEnglish()
+{
+    // The English catalogue lists the page's texts untranslated.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    CreateDbWidget dialog;
+    ImportResourceProgressBar bar(nullptr);
+    ClassificationManagerPanel panel;
+    std::unique_ptr<QMenu> menu(panel.createDbMenu());
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("创建资源库"));
+    QCOMPARE(dialog.okButton()->text(), QStringLiteral("确定"));
+    QCOMPARE(bar.progressBar()->format(), QStringLiteral("正在导入文件 (%v/%m)"));
+    QCOMPARE(panel.dbButton()->text(), QStringLiteral("资源库"));
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("新建库"));
+    QCOMPARE(panel.view()->allItem()->itemWidget()->nameLabel()->text(), QStringLiteral("所有"));
 }
 
 LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserPage)
