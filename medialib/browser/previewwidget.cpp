@@ -16,6 +16,12 @@ PreviewWidget::PreviewWidget(QWidget *parent)
             &PreviewWidget::onPlayPictureChanged);
 }
 
+PreviewWidget::~PreviewWidget()
+{
+    if (mPlaying)
+        PlayEngine::instance()->stop();
+}
+
 void PreviewWidget::setFile(const QString &path)
 {
     mFile = path;

@@ -15,6 +15,8 @@ class PreviewWidget : public QWidget
     Q_OBJECT
 public:
     explicit PreviewWidget(QWidget *parent = nullptr);
+    // Stops a playback it started: nobody would see its pictures.
+    ~PreviewWidget() override;
 
     // Hands the path to the decoder for the next play and clears the picture.
     void setFile(const QString &path);

@@ -90,6 +90,7 @@ private slots:
     void switchShowsNothingOfTheEarlierFile();
     void hidingStopsTheDecoder();
     void stopButtonStopsAndPlayStartsAgain();
+    void destroyingThePanelStopsTheDecoder();
     void pictureFileShowsItsPicture();
     void audioFileShowsNothing();
     void noneOrSeveralSelectedLoadsNothing();
@@ -294,6 +295,28 @@ void TestMedialibBrowserPreview::stopButtonStopsAndPlayStartsAgain()
     QTest::mouseClick(m_panel->playButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_emitted.size(), 75, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_shown.size(), shownAtStop + 75, 5000);
+}
+
+void TestMedialibBrowserPreview::destroyingThePanelStopsTheDecoder()
+{
+    // A panel inside a window that stays open: it is deleted without being
+    // hidden first.
+    QWidget window;
+    auto *panel = new PreviewPanel(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    selectResources({byName(QStringLiteral("bright.mp4"))});
+    QTest::mouseClick(panel->playButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->previewWidget()->shownPictures() >= 3, 10000);
+    delete panel;
+    QTest::qWait(100);
+    QMutexLocker lock(&m_emittedLock);
+    const int emittedAfterSettle = m_emitted.size();
+    lock.unlock();
+    QTest::qWait(300);
+    lock.relock();
+    QCOMPARE(m_emitted.size(), emittedAfterSettle);
+    QVERIFY(m_emitted.size() < 75);
 }
 
 void TestMedialibBrowserPreview::pictureFileShowsItsPicture()
