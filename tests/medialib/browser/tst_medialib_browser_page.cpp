@@ -527,6 +527,8 @@ void TestMedialibBrowserPage::importFolderShowsBar()
         QCOMPARE(dialog->windowTitle(), QStringLiteral("选择文件夹"));
         typePath(dialog, folder);
     });
+    // A cancel asked for while no import runs does not stop the next one.
+    explorer->cancelAddResources();
     panel->onActAddResByFolder();
     disconnect(begin);
     disconnect(adding);
