@@ -53,3 +53,17 @@ for state in ':#4a90d9' '_hover:#6fb0f0' '_pressed:#2a6099'; do
         -draw 'roundrectangle 2,2 62,62 10,10' \
         -fill none -stroke '#ffffff' -strokewidth 8 -draw 'line 32,14 32,50' -draw 'line 14,32 50,32'
 done
+
+# Label chip delete button: a grey disc with a white cross, darker pressed.
+for state in ':#9a9a9a' '_pressed:#5a5a5a'; do
+    suffix=${state%%:*} colour=${state#*:}
+    draw "labelDel$suffix.png" 16 -fill "$colour" -stroke none -draw 'circle 32,32 32,4' \
+        -fill none -stroke '#ffffff' -strokewidth 7 -draw 'line 21,21 43,43' -draw 'line 43,21 21,43'
+done
+
+# Label selector rows: an empty box, and a white box with a tick on the
+# checked row's dark blue.
+draw uncheck.png 16 -fill '#ffffff' -stroke '#6b6b6b' -strokewidth 5 \
+    -draw 'roundrectangle 6,6 58,58 8,8'
+draw checked.png 16 -fill '#ffffff' -stroke none -draw 'roundrectangle 4,4 60,60 8,8' \
+    -fill none -stroke '#111188' -strokewidth 8 -draw 'polyline 15,33 27,45 50,19'

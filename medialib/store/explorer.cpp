@@ -128,6 +128,11 @@ IResourcePtrList Explorer::addResources(const QStringList &paths, QString &error
     return m_resourceManager->addResources(paths, error);
 }
 
+void Explorer::cancelAddResources()
+{
+    m_resourceManager->cancelAddResources();
+}
+
 bool Explorer::removeResources(const QStringList &paths, QString &error)
 {
     return m_resourceManager->removeResources(paths, error);

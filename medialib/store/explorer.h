@@ -22,6 +22,7 @@ public:
     bool openDb(const QString &dbPath, QString &error) override;
     bool isDbOpen() override;
     IResourcePtrList addResources(const QStringList &paths, QString &error) override;
+    void cancelAddResources() override;
     bool removeResources(const QStringList &paths, QString &error) override;
     bool moveResourcesToDustbin(const QStringList &paths, QString &error) override;
     bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) override;

@@ -33,6 +33,9 @@ public slots:
     virtual bool openDb(const QString &dbPath, QString &error) = 0;
     virtual bool isDbOpen() = 0;
     virtual IResourcePtrList addResources(const QStringList &paths, QString &error) = 0;
+    // Asks a running addResources to stop before its next path; what was
+    // stored stays. Nothing when no import runs.
+    virtual void cancelAddResources() = 0;
     virtual bool removeResources(const QStringList &paths, QString &error) = 0;
     virtual bool moveResourcesToDustbin(const QStringList &paths, QString &error) = 0;
     virtual bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) = 0;

@@ -13,6 +13,7 @@ public:
     using QObject::QObject;
 
     virtual IResourcePtrList addResources(const QStringList &paths, QString &error) = 0;
+    virtual void cancelAddResources() = 0;
     virtual bool removeResources(const QStringList &paths, QString &error) = 0;
     virtual bool moveResourcesToDustbin(const QStringList &paths, QString &error) = 0;
     virtual bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) = 0;

@@ -51,6 +51,11 @@ bool PlayEngine::setFile(const QString &path)
 
 void PlayEngine::play()
 {
+    // The request number first: the engine thread takes the pending flag and
+    // then reads the number, so it never starts with the number before this
+    // request.
+    m_request.fetch_add(1);
+    m_playPending.store(true);
     emit playSignal();
 }
 
@@ -61,6 +66,8 @@ void PlayEngine::pause()
 
 void PlayEngine::stop()
 {
+    m_playPending.store(false);
+    m_request.fetch_add(1);
     emit stopSignal();
 }
 
@@ -145,9 +152,9 @@ bool allocatePictures(Playback &p)
 
 // Hands on every picture the decoder has ready, each followed by a 10 ms
 // pause in which requests to this thread are served; false after a decoding
-// error.
-template <typename Emit>
-bool emitPictures(Playback &p, Emit emitPicture)
+// error or when a newer request ends the playback.
+template <typename Emit, typename Superseded>
+bool emitPictures(Playback &p, Emit emitPicture, Superseded superseded)
 {
     AVCodecContext *codec = p.video.context.get();
     for (;;) {
@@ -158,6 +165,8 @@ bool emitPictures(Playback &p, Emit emitPicture)
             say("Decode Error.\n");
             return false;
         }
+        if (superseded())
+            return false;
         // The decoder may change the picture size mid-stream; only pictures
         // of the size the buffer was made for are converted.
         if (p.frame->width == p.width && p.frame->height == p.height
@@ -170,7 +179,7 @@ bool emitPictures(Playback &p, Emit emitPicture)
             emitPicture(image);
             QElapsedTimer wait;
             wait.start();
-            while (wait.elapsed() < 10) {
+            while (wait.elapsed() < 10 && !superseded()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
                 QThread::msleep(1);
             }
@@ -183,11 +192,25 @@ bool emitPictures(Playback &p, Emit emitPicture)
 
 void PlayEngine::onPlay()
 {
-    QString path;
-    {
-        QMutexLocker lock(&m_mutex);
-        path = m_path;
+    // A request served during a playback's waits only ends that playback;
+    // the loop below then starts the new one, so playbacks never nest.
+    if (m_playing)
+        return;
+    m_playing = true;
+    while (m_playPending.exchange(false)) {
+        const quint64 request = m_request.load();
+        QString path;
+        {
+            QMutexLocker lock(&m_mutex);
+            path = m_path;
+        }
+        playFile(path, request);
     }
+    m_playing = false;
+}
+
+void PlayEngine::playFile(const QString &path, quint64 request)
+{
     const QByteArray file = path.toUtf8();
 
     Playback p;
@@ -199,7 +222,11 @@ void PlayEngine::onPlay()
     say("-------------------------------------------------\n");
 
     AVCodecContext *codec = p.video.context.get();
-    const auto emitPicture = [this](const QImage &image) { emit playPictureChanged(image); };
+    const auto emitPicture = [this, &path](QImage image) {
+        image.setText(IPlayEngine::sourceTextKey(), path);
+        emit playPictureChanged(image);
+    };
+    const auto isSuperseded = [this, request] { return superseded(request); };
     p.scaler.reset(sws_getContext(p.width, p.height, codec->pix_fmt, p.width, p.height,
                                   AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!p.scaler)
@@ -209,7 +236,7 @@ void PlayEngine::onPlay()
         if (av_read_frame(p.format.get(), p.packet.get()) < 0) {
             // End of the file: let the decoder give up the pictures it holds.
             avcodec_send_packet(codec, nullptr);
-            emitPictures(p, emitPicture);
+            emitPictures(p, emitPicture, isSuperseded);
             return;
         }
         if (p.packet->stream_index != p.video.streamIndex) {
@@ -222,7 +249,7 @@ void PlayEngine::onPlay()
             say("Decode Error.\n");
             return;
         }
-        if (!emitPictures(p, emitPicture))
+        if (!emitPictures(p, emitPicture, isSuperseded))
             return;
     }
 }

@@ -238,17 +238,32 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     GlobalSignalManager *hub = GlobalSignalManager::instance();
     emit hub->resourceAddBegin(static_cast<qulonglong>(paths.size()));
     IResourcePtrList added;
+    // Checked between paths only: each path is stored with its thumbnail or
+    // not at all. The listeners of resourceAdding may run the event loop, so
+    // the request can arrive from inside that signal.
+    m_addRunning = true;
+    m_cancelAdd = false;
     for (const QString &path : paths) {
+        if (m_cancelAdd)
+            break;
         IResourcePtr resource = addResource(ICommon::normalizePath(path), error);
         if (!resource)
             continue;
         added.append(resource);
         emit hub->resourceAdding(static_cast<qulonglong>(added.size()));
     }
+    m_addRunning = false;
+    m_cancelAdd = false;
     if (!added.isEmpty())
         emit hub->resourceAdded(added);
     emit hub->resourceAddFinished(static_cast<qulonglong>(added.size()));
     return added;
+}
+
+void ResourceManager::cancelAddResources()
+{
+    if (m_addRunning)
+        m_cancelAdd = true;
 }
 
 IResourcePtr ResourceManager::addResource(const QString &path, QString &error)

@@ -13,6 +13,7 @@ public:
     ResourceManager();
 
     IResourcePtrList addResources(const QStringList &paths, QString &error) override;
+    void cancelAddResources() override;
     bool removeResources(const QStringList &paths, QString &error) override;
     bool moveResourcesToDustbin(const QStringList &paths, QString &error) override;
     bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) override;
@@ -50,4 +51,6 @@ private:
 
     QString m_table;
     QList<SqlColumn> m_columns;
+    bool m_addRunning = false;
+    bool m_cancelAdd = false;
 };

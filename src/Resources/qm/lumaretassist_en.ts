@@ -1274,6 +1274,337 @@
     </message>
 </context>
 <context>
+    <name>FolderPropertyWidget</name>
+    <message>
+        <source>名称:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源数量:</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LableSelectorWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>创建或搜索标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>存在标签</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>PropertyPanel</name>
+    <message>
+        <source>文件夹属性</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源属性</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceListPropertyWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选中资源:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>个</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourceMissingProperty</name>
+    <message>
+        <source>点击文件查看</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ResourcePropertyWidget</name>
+    <message>
+        <source>添加标签</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>基本信息</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>大小</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>类型</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>添加日期</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>路径</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ClassificationManagerPanel</name>
+    <message>
+        <source>资源库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>新建库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开最近编辑的库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>导入媒体资源</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>导入文件夹</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开其他资源库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库文件 (*.db)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>错误</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开工程错误</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开工程错误: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择资源文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>询问</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>存在重复添加，是否覆盖所有?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>是</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>否</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ClassificationManagerView</name>
+    <message>
+        <source>所有</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>未分类</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>垃圾箱</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>清空</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>还原</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>修改名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>询问</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>是否永久删除资源</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ClassificationWidgetFolderManager</name>
+    <message>
+        <source>文件夹</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>新建文件夹</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>CreateDbWidget</name>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>创建资源库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库名称:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库路径:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>创建资源库失败: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择资源库路径</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库名称不能为空，不能包含 / \ : 且不能以 . 开头</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库路径必须是已存在的文件夹</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ImportResourceProgressBar</name>
+    <message>
+        <source>取消导入</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>正在导入文件 </source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>MRMSystem</name>
+    <message>
+        <source>媒体资源管理</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择库</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>资源库文件 (*.db)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择资源文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>MRMSystemPanel</name>
+    <message>
+        <source>此功能需要登录后使用,请登录</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>登录</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>创建资源库</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>SqliteCommand</name>
     <message>
         <source>资源库文件不存在: %1</source>

@@ -1,5 +1,6 @@
 // The preview decoder: pictures decoded on the engine's own thread, paced at
-// 10 ms or more each, and files without pictures emitting nothing.
+// 10 ms or more each, named after their file, ended by a stop or a newer
+// play, and files without pictures emitting nothing.
 
 #include "medialibmedia.h"
 #include "tests/support/mediafixtures.h"
@@ -21,7 +22,8 @@ class TestMedialibPlayEngine : public QObject
 private slots:
     void initTestCase();
     void playsEveryPictureOnItsOwnThread();
-    void stopDoesNotStopThePictures();
+    void stopEndsThePlayback();
+    void newerPlayReplacesTheRunningOne();
     void filesWithoutPicturesEmitNothing_data();
     void filesWithoutPicturesEmitNothing();
 
@@ -87,7 +89,7 @@ void TestMedialibPlayEngine::playsEveryPictureOnItsOwnThread()
     QCOMPARE(pictures.size(), m_frames);
 }
 
-void TestMedialibPlayEngine::stopDoesNotStopThePictures()
+void TestMedialibPlayEngine::stopEndsThePlayback()
 {
     PlayEngine *engine = PlayEngine::instance();
     QObject scope;
@@ -97,8 +99,51 @@ void TestMedialibPlayEngine::stopDoesNotStopThePictures()
     engine->play();
     QTRY_VERIFY_WITH_TIMEOUT(count >= 5, 5000);
     engine->stop();
-    engine->pause();
+    // At most the picture being handed over when the stop came, plus those
+    // already queued, arrive afterwards.
+    QTest::qWait(100);
+    const int atStop = count;
+    QTest::qWait(400);
+    QCOMPARE(count, atStop);
+    QVERIFY2(count < m_frames, qPrintable(QString::number(count)));
+
+    // A stop before the engine takes up the play request cancels it.
+    count = 0;
+    engine->play();
+    engine->stop();
+    QTest::qWait(300);
+    QCOMPARE(count, 0);
+
+    // The engine is ready for the next play.
+    engine->play();
     QTRY_COMPARE_WITH_TIMEOUT(count, m_frames, 15000);
+}
+
+void TestMedialibPlayEngine::newerPlayReplacesTheRunningOne()
+{
+    const QString other = m_dir.filePath(QStringLiteral("black.mp4"));
+    QCOMPARE(MedialibMedia::writeVideo(other, 32, 24, 1.0, MedialibMedia::paintBlack), QString());
+    const int otherFrames = MedialibMedia::countDecodedFrames(other);
+    QVERIFY(otherFrames > 0);
+
+    PlayEngine *engine = PlayEngine::instance();
+    QObject scope;
+    QStringList sources;
+    connect(engine, &IPlayEngine::playPictureChanged, &scope, [&](QImage image) {
+        sources.append(image.text(IPlayEngine::sourceTextKey()));
+    });
+    engine->setFile(m_clip);
+    engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(sources.size() >= 5, 5000);
+    engine->setFile(other);
+    engine->play();
+    QTRY_COMPARE_WITH_TIMEOUT(sources.count(other), otherFrames, 15000);
+    // The first playback does not resume once the second has ended.
+    QTest::qWait(300);
+    const int last = sources.lastIndexOf(m_clip);
+    QCOMPARE(sources.size(), last + 1 + otherFrames);
+    QVERIFY(sources.count(m_clip) < m_frames);
+    QCOMPARE(sources.count(m_clip) + sources.count(other), sources.size());
 }
 
 void TestMedialibPlayEngine::filesWithoutPicturesEmitNothing_data()
