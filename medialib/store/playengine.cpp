@@ -233,6 +233,8 @@ void PlayEngine::playFile(const QString &path, quint64 request)
         return;
 
     for (;;) {
+        if (isSuperseded())
+            return;
         if (av_read_frame(p.format.get(), p.packet.get()) < 0) {
             // End of the file: let the decoder give up the pictures it holds.
             avcodec_send_packet(codec, nullptr);

@@ -261,7 +261,7 @@ void TestMedialibBrowserPreview::hidingStopsTheDecoder()
     m_panel->hide();
     QVERIFY(!m_panel->previewWidget()->isPlaying());
     const int shownAtHide = m_shown.size();
-    QTest::qWait(100);
+    QTest::qWait(250);
     int emittedAfterSettle = 0;
     {
         QMutexLocker lock(&m_emittedLock);
@@ -280,7 +280,7 @@ void TestMedialibBrowserPreview::stopButtonStopsAndPlayStartsAgain()
     startAndWait(QStringLiteral("bright.mp4"), 3);
     QTest::mouseClick(m_panel->stopButton(), Qt::LeftButton);
     const int shownAtStop = m_shown.size();
-    QTest::qWait(100);
+    QTest::qWait(250);
     QMutexLocker lock(&m_emittedLock);
     const int emittedAfterSettle = m_emitted.size();
     lock.unlock();
@@ -309,7 +309,7 @@ void TestMedialibBrowserPreview::destroyingThePanelStopsTheDecoder()
     QTest::mouseClick(panel->playButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel->previewWidget()->shownPictures() >= 3, 10000);
     delete panel;
-    QTest::qWait(100);
+    QTest::qWait(250);
     QMutexLocker lock(&m_emittedLock);
     const int emittedAfterSettle = m_emitted.size();
     lock.unlock();

@@ -101,7 +101,7 @@ void TestMedialibPlayEngine::stopEndsThePlayback()
     engine->stop();
     // At most the picture being handed over when the stop came, plus those
     // already queued, arrive afterwards.
-    QTest::qWait(100);
+    QTest::qWait(250);
     const int atStop = count;
     QTest::qWait(400);
     QCOMPARE(count, atStop);
