@@ -16,7 +16,7 @@ DeviceSettings::DeviceSettings(QWidget *parent)
     setObjectName(QStringLiteral("DeviceSetting"));
     resize(336, 191);
     setWindowTitle(QCoreApplication::translate("DeviceSetting", "设备配置"));
-    auto *label = new QLabel(QCoreApplication::translate("DeviceSetting", "背架长度(CM)："), this);
+    auto *label = new QLabel(QCoreApplication::translate("DeviceSetting", "背架(CM)："), this);
     label->setGeometry(40, 30, 110, 25);
     m_backrack = new QLineEdit(QStringLiteral("75"), this);
     m_backrack->setObjectName(QStringLiteral("lineEdit_backrack"));
