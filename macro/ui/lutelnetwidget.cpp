@@ -145,6 +145,8 @@ void LuTelnetWidget::onTelnetLink()
         notice(tr("提示"), tr("账号和密码不能包含双引号或控制字符"), true);
         return;
     }
+    // A new connection has not logged in, whatever an earlier one did.
+    telnet->setLoggedIn(false);
     m_login->start(m_user->currentText(), m_password->text());
     telnet->connectToHost(host, quint16(m_port->value()));
 }
