@@ -154,6 +154,9 @@ void LuMacroInfoWidget::initUi()
     m_table->setHeaderLabels({tr("序号"), tr("命令"), tr("模式"), tr("备注"), tr("跳过"), tr("操作")});
     m_table->header()->setDefaultAlignment(Qt::AlignHCenter);
     m_table->setIndentation(0);
+    // Every row is one line high: the view then lays out long macros without
+    // measuring each row's texts.
+    m_table->setUniformRowHeights(true);
     const int widths[] = {40, 210, 75, 210, 40, 56};
     for (int i = 0; i < 6; ++i)
         m_table->setColumnWidth(i, widths[i]);
@@ -257,11 +260,16 @@ void LuMacroInfoWidget::setMacro(LuMacro *macro)
         m_cli->setChecked(macro->cli());
         m_timing->setChecked(macro->timing());
     }
+    // All rows in one insertion: each insertion walks the persistent indexes
+    // of the row widgets already placed, so row by row would be quadratic.
     const QList<LuMacroline *> lines = macro->lines();
-    m_table->setUpdatesEnabled(false);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i)
-        addMacrolineItem(lines.at(i), i);
-    m_table->setUpdatesEnabled(true);
+        items.append(newRow(lines.at(i), i));
+    m_table->insertTopLevelItems(0, items);
+    for (int i = 0; i < lines.size(); ++i)
+        attachRow(lines.at(i), items.at(i));
     m_name->setText(macro->name());
     connect(macro, &LuMacro::macrolineAdded, this, &LuMacroInfoWidget::onMacrolineAdded);
     connect(macro, &LuMacro::macrolineRemoved, this, &LuMacroInfoWidget::onMacrolineRemoved);
@@ -270,7 +278,7 @@ void LuMacroInfoWidget::setMacro(LuMacro *macro)
     updateCodeView();
 }
 
-void LuMacroInfoWidget::addMacrolineItem(LuMacroline *line, int index)
+QTreeWidgetItem *LuMacroInfoWidget::newRow(LuMacroline *line, int index) const
 {
     auto *item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -280,13 +288,24 @@ void LuMacroInfoWidget::addMacrolineItem(LuMacroline *line, int index)
     item->setText(ColMode, modeText(line->delay()));
     item->setText(ColInfo, line->info());
     item->setText(ColSkip, line->isDisabled() ? tr("是") : tr("否"));
-    m_table->insertTopLevelItem(index, item);
+    return item;
+}
+
+void LuMacroInfoWidget::attachRow(LuMacroline *line, QTreeWidgetItem *item)
+{
     m_table->setItemWidget(item, ColFunc, new LuMacrolineFuncWidget(line));
     connect(line, &LuMacroline::textChanged, this, &LuMacroInfoWidget::onMacrolineTextChanged);
     connect(line, &LuMacroline::infoChanged, this, &LuMacroInfoWidget::onMacrolineInfoChanged);
     connect(line, &LuMacroline::delayChanged, this, &LuMacroInfoWidget::onMacrolineDelayChanged);
     connect(line, &LuMacroline::disabledChanged, this, &LuMacroInfoWidget::onMacrolineDisabledChanged);
     m_rows.insert(line, item);
+}
+
+void LuMacroInfoWidget::addMacrolineItem(LuMacroline *line, int index)
+{
+    QTreeWidgetItem *item = newRow(line, index);
+    m_table->insertTopLevelItem(index, item);
+    attachRow(line, item);
 }
 
 void LuMacroInfoWidget::renumber(int from)

@@ -129,6 +129,8 @@ signals:
 private:
     void initUi();
     void addMacrolineItem(LuMacroline *line, int index);
+    QTreeWidgetItem *newRow(LuMacroline *line, int index) const;
+    void attachRow(LuMacroline *line, QTreeWidgetItem *item);
     void renumber(int from);
     void notice(const QString &title, const QString &text, bool warning = false);
     QTreeWidgetItem *rowOfSender() const;

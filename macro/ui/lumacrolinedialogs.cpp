@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -29,8 +30,8 @@ QHBoxLayout *buttonRow(QDialog *dialog, QPushButton **ok, QPushButton **cancel)
 {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    *ok = new QPushButton(QDialog::tr("确定"), dialog);
-    *cancel = new QPushButton(QDialog::tr("取消"), dialog);
+    *ok = new QPushButton(QCoreApplication::translate("LuMacrolineDialogs", "确定"), dialog);
+    *cancel = new QPushButton(QCoreApplication::translate("LuMacrolineDialogs", "取消"), dialog);
     (*ok)->setDefault(true);
     row->addWidget(*ok);
     row->addWidget(*cancel);
