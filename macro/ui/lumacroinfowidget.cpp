@@ -117,6 +117,7 @@ void LuMacroInfoWidget::initUi()
     connect(m_switch, &LuSwitchButton::switchStateChanged, this, &LuMacroInfoWidget::onModeSwitched);
 
     m_name = new QLineEdit(this);
+    m_name->setMinimumWidth(90);
     m_cli = new QCheckBox(tr("CLI(鼠标左右键触发)"), this);
     m_timing = new QCheckBox(tr("Timing(时序)"), this);
     m_save = new QToolButton(this);
@@ -130,9 +131,11 @@ void LuMacroInfoWidget::initUi()
     m_showTelnet->setObjectName(QStringLiteral("btnShowTelnet"));
     m_showTelnet->setText(tr("telnet命令行"));
     m_showTelnet->setToolTip(tr("telnet命令行"));
-    m_send = new QPushButton(tr("发送"), this);
+    m_send = new QToolButton(this);
+    m_send->setText(tr("发送"));
     m_send->setToolTip(tr("telnet发送"));
-    m_help = new QPushButton(tr("telnet帮助"), this);
+    m_help = new QToolButton(this);
+    m_help->setText(tr("telnet帮助"));
 
     auto *nameBox = new QHBoxLayout;
     nameBox->addWidget(new QLabel(tr("名称:"), this));
@@ -157,9 +160,16 @@ void LuMacroInfoWidget::initUi()
     // Every row is one line high: the view then lays out long macros without
     // measuring each row's texts.
     m_table->setUniformRowHeights(true);
+    // The given widths, widened where a header or the mode texts would be
+    // cut off (larger fonts, the English texts).
     const int widths[] = {40, 210, 75, 210, 40, 56};
-    for (int i = 0; i < 6; ++i)
-        m_table->setColumnWidth(i, widths[i]);
+    const QFontMetrics metrics = m_table->fontMetrics();
+    for (int i = 0; i < 6; ++i) {
+        int width = qMax(widths[i], metrics.horizontalAdvance(m_table->headerItem()->text(i)) + 16);
+        if (i == ColMode)
+            width = qMax(width, metrics.horizontalAdvance(modeText(0.0)) + 16);
+        m_table->setColumnWidth(i, width);
+    }
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -202,8 +212,8 @@ void LuMacroInfoWidget::initUi()
     // Only the operator's typing renames: the texts setMacro puts there are not written back.
     connect(m_name, &QLineEdit::textEdited, this, &LuMacroInfoWidget::onNameEditChanged);
     connect(m_showTelnet, &QToolButton::clicked, this, &LuMacroInfoWidget::onShowTelnet);
-    connect(m_send, &QPushButton::clicked, this, &LuMacroInfoWidget::onTelnetSend);
-    connect(m_help, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(LuTelnetWidget::faqUrl()); });
+    connect(m_send, &QToolButton::clicked, this, &LuMacroInfoWidget::onTelnetSend);
+    connect(m_help, &QToolButton::clicked, this, [] { QDesktopServices::openUrl(LuTelnetWidget::faqUrl()); });
     connect(m_command, &QLineEdit::returnPressed, this, &LuMacroInfoWidget::onTelnetCmdEditReturnPressed);
     connect(m_commandSend, &QToolButton::clicked, this, &LuMacroInfoWidget::onTelnetCmdEditReturnPressed);
     connect(LuTelnetManager::instance(), &LuTelnetManager::message, this, &LuMacroInfoWidget::onTelnetMessage);

@@ -78,7 +78,7 @@ public:
     QToolButton *saveButton() const { return m_save; }
     QToolButton *addLineButton() const { return m_addLine; }
     QToolButton *telnetButton() const { return m_showTelnet; }
-    QPushButton *sendButton() const { return m_send; }
+    QToolButton *sendButton() const { return m_send; }
     QTextEdit *outputPane() const { return m_output; }
     QLineEdit *commandEdit() const { return m_command; }
     QToolButton *commandSendButton() const { return m_commandSend; }
@@ -143,8 +143,8 @@ private:
     QToolButton *m_save = nullptr;
     QToolButton *m_addLine = nullptr;
     QToolButton *m_showTelnet = nullptr;
-    QPushButton *m_send = nullptr;
-    QPushButton *m_help = nullptr;
+    QToolButton *m_send = nullptr;
+    QToolButton *m_help = nullptr;
     QTreeWidget *m_table = nullptr;
     LuMacroCodeView *m_code = nullptr;
     QTextEdit *m_output = nullptr;

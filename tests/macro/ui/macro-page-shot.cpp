@@ -1,6 +1,6 @@
 // Shows the macro page signed in with a token, with a few macros, and saves a
 // picture of the window (run under xvfb-run for the real look).
-//   macro-page-shot zh|en cards|table|code|info|telnet out.png [seconds]
+//   macro-page-shot zh|en cards|table|code|info|telnet out.png [seconds] [width]
 // "cards" and "table" show the editor tab in table mode, "code" in code mode;
 // the window stays up for the given seconds (default 2) before the picture.
 #include "app/state/decodeoperator.h"
@@ -81,11 +81,13 @@ int main(int argc, char **argv)
         page.infoWidget()->table()->topLevelItem(1)->setSelected(true);
     if (view == QLatin1String("code"))
         page.infoWidget()->switchButton()->setCurrentIndex(1);
-    page.resize(1200, 700);
+    page.resize(args.value(5, QStringLiteral("1200")).toInt(), 700);
     page.move(0, 0);
     page.show();
     const int seconds = qMax(1, args.value(4, QStringLiteral("2")).toInt());
     QTimer::singleShot(seconds * 1000, &app, [&] {
+        std::printf("window %dx%d, smallest %dx%d\n", page.width(), page.height(), page.minimumSizeHint().width(),
+                    page.minimumSizeHint().height());
         const bool saved = page.grab().save(out);
         QApplication::exit(saved ? 0 : 1);
     });

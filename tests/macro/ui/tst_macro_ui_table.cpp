@@ -136,8 +136,14 @@ private slots:
         QCOMPARE(table->columnCount(), 6);
         QCOMPARE(table->headerItem()->text(5), QStringLiteral("操作"));
         const int widths[] = {40, 210, 75, 210, 40, 56};
-        for (int c = 0; c < 6; ++c)
-            QCOMPARE(table->columnWidth(c), widths[c]);
+        // The given widths, or wider where a header or the mode texts need it.
+        for (int c = 0; c < 6; ++c) {
+            int need = table->fontMetrics().horizontalAdvance(table->headerItem()->text(c));
+            if (c == 2)
+                need = qMax(need, table->fontMetrics().horizontalAdvance(QStringLiteral("Follow(跟随)")));
+            QVERIFY(table->columnWidth(c) >= qMax(widths[c], need));
+            QVERIFY(table->columnWidth(c) <= qMax(widths[c], need + 16));
+        }
         QCOMPARE(f.info->lineOf(table->topLevelItem(2)), f.macro->lineAt(2));
         QVERIFY(qobject_cast<LuMacrolineFuncWidget *>(table->itemWidget(table->topLevelItem(0), 5)));
         QCOMPARE(f.info->cliBox()->isChecked(), true);
