@@ -140,17 +140,23 @@ void LuMacroInfoWidget::initUi()
     auto *nameBox = new QHBoxLayout;
     nameBox->addWidget(new QLabel(tr("名称:"), this));
     nameBox->addWidget(m_name, 1);
-    auto *top = new QHBoxLayout;
+    // Name and flags above the buttons: in one row the page would not fit
+    // the main window's width with the English texts.
+    auto *flags = new QHBoxLayout;
+    flags->addLayout(nameBox, 1);
+    flags->addWidget(m_cli);
+    flags->addWidget(m_timing);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_addLine);
+    buttons->addWidget(m_showTelnet);
+    buttons->addWidget(m_send);
+    buttons->addWidget(m_help);
+    auto *top = new QVBoxLayout;
     top->setContentsMargins(5, 5, 30, 5);
-    top->addLayout(nameBox, 1);
-    top->addWidget(m_cli);
-    top->addWidget(m_timing);
-    top->addStretch(0);
-    top->addWidget(m_save);
-    top->addWidget(m_addLine);
-    top->addWidget(m_showTelnet);
-    top->addWidget(m_send);
-    top->addWidget(m_help);
+    top->addLayout(flags);
+    top->addLayout(buttons);
 
     m_table = new QTreeWidget(this);
     m_table->setColumnCount(6);
