@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         macro->addLine(QStringLiteral("Go Executor %1 Cue %2").arg(i % 60 + 1).arg(i + 1),
                        QStringLiteral("第%1行").arg(i + 1), 0.0, false);
     manager->checkMacro(macro);
-    print("lines", count);
+    std::printf("lines %d\n", count);
 
     Heartbeat beat;
     beat.start();

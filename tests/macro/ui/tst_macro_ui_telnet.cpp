@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -86,6 +88,11 @@ private slots:
         // Choosing a saved user does not fill the password.
         panel.userBox()->setCurrentIndex(panel.userBox()->findText(QStringLiteral("saved")));
         QVERIFY(panel.passwordEdit()->text().isEmpty());
+        // The hidden pane keeps the newest 5000 paragraphs of console text.
+        for (int i = 0; i < 5100; ++i)
+            panel.onTelnetMessage(QString::number(i));
+        QCOMPARE(panel.outputPane()->document()->blockCount(), 5000);
+        QCOMPARE(panel.outputPane()->document()->lastBlock().text(), QStringLiteral("5099"));
     }
 
     // Negotiation, greeting with "Please login", the login line, and the
