@@ -16,7 +16,6 @@ class LuSwitchButton;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTextEdit;
 class QToolButton;
 class QTreeWidget;

@@ -217,7 +217,9 @@ QString LuMacroWidget::chooseDownloadPath(const QString &suggested, const QStrin
 
 void LuMacroWidget::onDownloadRequest(QWebEngineDownloadItem *download)
 {
-    if (!download || download->state() != QWebEngineDownloadItem::DownloadRequested)
+    // The profile is shared: take only what this page's view asked for.
+    if (!download || download->state() != QWebEngineDownloadItem::DownloadRequested || !m_webView
+        || download->page() != m_webView->page())
         return;
     const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
     const QString path = chooseDownloadPath(suggested, QFileInfo(download->downloadFileName()).suffix());
