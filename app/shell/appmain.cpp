@@ -129,6 +129,9 @@ int runStartup()
 
 int appMain(int &argc, char **argv)
 {
+    // The macro page's sharing view (web engine) shares the widgets' GL contexts;
+    // this has to be set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtSingleApplication app(argc, argv, true);
     if (app.isRunning()) {
         qWarning().noquote() << QCoreApplication::applicationName() << "is allready running";

@@ -34,6 +34,7 @@ public:
     void start(const QString &user, const QString &password);
     void stop();
     int retries() const { return m_retries; }
+    bool isActive() const { return m_active; }
 
 public slots:
     void onMessage(const QString &message);

@@ -1,42 +1,106 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 class LuMacroCmdlineWidget;
+class LuMacroInfoWidget;
 class LuMacroListWidget;
 class LuMacroManager;
+class LuTelnetWidget;
+class QMessageBox;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
+class QTreeWidgetItem;
+class QWebEngineDownloadItem;
+class QWebEngineView;
 
-// The console macro page. Signed out it shows a sign-in prompt; signed in it
-// shows the editor ("宏编辑") and the keyword reference ("宏信息").
+// The first tab of the macro page: the macro list beside the line editor.
+class LuMacroEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    LuMacroEditor(LuMacroManager *manager, QWidget *parent = nullptr);
+
+    void importFiles(const QStringList &paths);
+    LuMacroListWidget *listWidget() const { return m_list; }
+    LuMacroInfoWidget *infoWidget() const { return m_info; }
+    QSplitter *splitter() const { return m_splitter; }
+
+private:
+    LuMacroManager *m_manager;
+    QSplitter *m_splitter;
+    LuMacroListWidget *m_list;
+    LuMacroInfoWidget *m_info;
+};
+
+// The console macro page. Signed out it shows a sign-in prompt; signed in
+// (with the points platform's token) it shows the editor ("宏编辑"), the
+// sharing page ("宏共享"), the keyword reference ("宏信息") and the console
+// panel ("telnet"). The sharing page's web view is made when its tab is
+// first shown while signed in: the web engine needs a real display, and
+// nothing is loaded for nobody.
 class LuMacroWidget : public QWidget
 {
     Q_OBJECT
 public:
+    enum Tab { EditorTab = 0, ShareTab, InfoTab, TelnetTab };
+
     explicit LuMacroWidget(QWidget *parent = nullptr);
     ~LuMacroWidget() override;
 
+    // The sharing page's address; user id and token are percent-encoded.
+    static QUrl sharingUrl(const QString &uid, const QString &token);
+
     LuMacroManager *manager() const { return m_manager; }
-    LuMacroListWidget *listWidget() const { return m_list; }
+    LuMacroEditor *editor() const { return m_editor; }
+    LuMacroListWidget *listWidget() const;
+    LuMacroInfoWidget *infoWidget() const;
     LuMacroCmdlineWidget *cmdlineWidget() const { return m_cmdline; }
+    LuTelnetWidget *telnetWidget() const { return m_telnet; }
     QTabWidget *tabs() const { return m_tabs; }
+    QTextEdit *remarkView() const { return m_remark; }
+    // Null until the sharing tab was shown while signed in.
+    QWebEngineView *webView() const { return m_webView; }
     bool showsTabs() const;
+
+    // A finished download: a completed one is offered for import, any other
+    // is reported as failed.
+    void downloadFinished(const QString &path, bool completed);
+
+public slots:
+    void onLoginClicked();
+    void onTokenChanged(const QString &userId, const QString &token);
+    void onLoadUrl(const QString &uid, const QString &token);
+    void onDownloadRequest(QWebEngineDownloadItem *download);
+    void onDownloadFinished();
+    void onCmdlineCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+
+signals:
+    // The import question after a download, for whoever wants to answer it.
+    void importQuestionShown(QMessageBox *box);
+    void noticeShown(const QString &title, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Where a download goes; empty declines it.
+    virtual QString chooseDownloadPath(const QString &suggested, const QString &suffix);
 
 private:
-    void onTokenChanged();
-    void onLoginClicked();
+    void ensureWebView();
 
     LuMacroManager *m_manager;
     QStackedWidget *m_stack;
     QWidget *m_signIn;
     QTabWidget *m_tabs;
-    LuMacroListWidget *m_list;
+    LuMacroEditor *m_editor;
+    QWidget *m_share;
+    QWebEngineView *m_webView = nullptr;
     LuMacroCmdlineWidget *m_cmdline;
     QTextEdit *m_remark;
+    LuTelnetWidget *m_telnet;
 };

@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QColor>
 #include <QLoggingCategory>
 
 namespace {
@@ -34,6 +35,11 @@ QString QSciLexerMAMacro::description(int style) const
     default:
         return QString();
     }
+}
+
+QColor QSciLexerMAMacro::defaultColor(int style) const
+{
+    return style == Comment ? QColor(0x00, 0x80, 0x00) : QsciLexerCustom::defaultColor(style);
 }
 
 bool QSciLexerMAMacro::caseSensitive() const

@@ -18,6 +18,8 @@ public:
     const char *lexer() const override;
     QString description(int style) const override;
     bool caseSensitive() const override;
+    // Remarks in green so they stand apart from the commands.
+    QColor defaultColor(int style) const override;
     // Scintilla asks from a line start; offsets and lengths are in bytes of
     // the UTF-8 document.
     void styleText(int start, int end) override;

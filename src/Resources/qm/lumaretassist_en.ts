@@ -1996,6 +1996,218 @@
     </message>
 </context>
 <context>
+    <name>LuMacroInfoDelegate</name>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacroInfoWidget</name>
+    <message>
+        <source>Go(手动跳转)</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>Follow(跟随)</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>表格模式</source>
+        <translation>Table Mode</translation>
+    </message>
+    <message>
+        <source>编程模式</source>
+        <translation>Code Mode</translation>
+    </message>
+    <message>
+        <source>CLI(鼠标左右键触发)</source>
+        <translation>CLI(Triggered by Left or Right Click)</translation>
+    </message>
+    <message>
+        <source>Timing(时序)</source>
+        <translation>Timing</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>添加命令行</source>
+        <translation>Add Command Line</translation>
+    </message>
+    <message>
+        <source>telnet命令行</source>
+        <translation>telnet Command Line</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>telnet发送</source>
+        <translation>Send over telnet</translation>
+    </message>
+    <message>
+        <source>telnet帮助</source>
+        <translation>telnet Help</translation>
+    </message>
+    <message>
+        <source>名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>Serial Number</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>删除命令行</source>
+        <translation>Delete Command Line</translation>
+    </message>
+    <message>
+        <source>复制命令行</source>
+        <translation>Copy Command Line</translation>
+    </message>
+    <message>
+        <source>粘贴命令行</source>
+        <translation>Paste Command Line</translation>
+    </message>
+    <message>
+        <source>粘贴宏</source>
+        <translation>Paste Macro</translation>
+    </message>
+    <message>
+        <source>粘贴行数与复制行数不一致，不允许粘贴.</source>
+        <translation>The number of lines to paste differs from the number copied; they cannot be pasted.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>控制台未连接</source>
+        <translation>The console is not connected</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineDelayEditDialog</name>
+    <message>
+        <source>模式编辑</source>
+        <translation>Mode Editing</translation>
+    </message>
+    <message>
+        <source>Go(手动跳转)</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>Follow(跟随)</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>Delay(延时)</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineDialogs</name>
+    <message>
+        <source>确定</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineDisableEditDialog</name>
+    <message>
+        <source>跳过</source>
+        <translation>Jump</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineFuncWidget</name>
+    <message>
+        <source>插入上方</source>
+        <translation>Insert Above</translation>
+    </message>
+    <message>
+        <source>插入下方</source>
+        <translation>Insert Below</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineInfoEditDialog</name>
+    <message>
+        <source>宏备注编辑</source>
+        <translation>Edit Macro Note</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>LuMacrolineTextEditDialog</name>
+    <message>
+        <source>宏指令编辑</source>
+        <translation>Edit Macro Command</translation>
+    </message>
+</context>
+<context>
     <name>LuMacroWidget</name>
     <message>
         <source>此功能需要登录后使用,请登录</source>
@@ -2012,6 +2224,151 @@
     <message>
         <source>宏信息</source>
         <translation>Macro Info</translation>
+    </message>
+    <message>
+        <source>宏共享</source>
+        <translation>Macro Share</translation>
+    </message>
+    <message>
+        <source>telnet</source>
+        <translation>telnet</translation>
+    </message>
+    <message>
+        <source>宏下载</source>
+        <translation>Macro Download</translation>
+    </message>
+    <message>
+        <source>宏文件下载失败</source>
+        <translation>The macro file download failed</translation>
+    </message>
+    <message>
+        <source>询问</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>下载完成，是否导入宏文件？</source>
+        <translation>Download complete. Import the macro file?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>LuTelnetConnectDlg</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>host/ip 不能为空</source>
+        <translation>Host/IP must not be empty</translation>
+    </message>
+</context>
+<context>
+    <name>LuTelnetLogin</name>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>账号和密码不能包含双引号或控制字符</source>
+        <translation>The account and password may not contain double quotes or control characters</translation>
+    </message>
+    <message>
+        <source>登录失败</source>
+        <translation>Login failed</translation>
+    </message>
+</context>
+<context>
+    <name>LuTelnetWidget</name>
+    <message>
+        <source>MA名称/IP:</source>
+        <translation>MA Name/IP:</translation>
+    </message>
+    <message>
+        <source>端口:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>账号:</source>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <source>密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>名称/ip不能为空</source>
+        <translation>Name/IP must not be empty</translation>
+    </message>
+    <message>
+        <source>账号和密码不能包含双引号或控制字符</source>
+        <translation>The account and password may not contain double quotes or control characters</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>连接错误</source>
+        <translation>Connection error</translation>
+    </message>
+    <message>
+        <source>登录失败</source>
+        <translation>Login failed</translation>
+    </message>
+    <message>
+        <source>已登出</source>
+        <translation>Logged out</translation>
+    </message>
+    <message>
+        <source>登录成功</source>
+        <translation>Login succeeded</translation>
     </message>
 </context>
 </TS>

@@ -441,8 +441,12 @@ private slots:
         QVERIFY(!page.showsTabs());
         op->setUserIdAndToken(QStringLiteral("u"), QStringLiteral("a+b"));
         QVERIFY(page.showsTabs());
-        QCOMPARE(page.tabs()->tabText(0), QStringLiteral("宏编辑"));
-        QCOMPARE(page.tabs()->tabText(1), QStringLiteral("宏信息"));
+        QStringList titles;
+        for (int i = 0; i < page.tabs()->count(); ++i)
+            titles << page.tabs()->tabText(i);
+        QCOMPARE(titles, QStringList({"宏编辑", "宏共享", "宏信息", "telnet"}));
+        // The web engine needs a display: nothing is made until the sharing tab shows.
+        QVERIFY(!page.webView());
         op->setLoginState(false);
         QVERIFY(!page.showsTabs());
 
@@ -450,7 +454,7 @@ private slots:
         QTreeWidget *tree = page.cmdlineWidget()->tree();
         QVERIFY(tree->topLevelItemCount() > 0);
         tree->setCurrentItem(tree->topLevelItem(0));
-        auto *remark = page.findChild<QTextEdit *>();
+        QTextEdit *remark = page.remarkView();
         QVERIFY(remark);
         QCOMPARE(remark->toPlainText(), tree->topLevelItem(0)->text(1));
     }
