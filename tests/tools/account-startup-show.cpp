@@ -10,16 +10,10 @@
 // longest time the event loop was held once it showed.
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -35,61 +29,16 @@
 #include "account/ui/lustartreewidget.h"
 #include "app/shell/appmain.h"
 #include "app/shell/decodetool.h"
+#include "tests/support/samplecontent.h"
 #include "tests/support/testhttpserver.h"
 #include "transcode/core/vipsinit.h"
 
 namespace {
-QByteArray picture(const QColor &colour, const QString &caption)
-{
-    QImage image(200, 153, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(22);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, caption);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 void serve(TestHttpServer &peer)
 {
     peer.setRoute("POST", "/user/userLogin", 200, R"({"errorcode":"10","userName":"示例用户","company":"示例公司"})");
-    peer.setRoute("POST", "/api/broad/get_login_token", 200, R"({"uid":"7","login_token":"t"})");
-    peer.setRoute("POST", "/api/broad/get_bean_info", 200, R"({"uid":"7","bean":"120"})");
     peer.setRoute("GET", "/LuAssistUpdate/Version.txt", 200, R"({"Version":"4.3.0"})");
-    QJsonArray starts;
-    const QStringList towns{QStringLiteral("上海"), QStringLiteral("广州"), QStringLiteral("成都")};
-    for (int i = 0; i < towns.size(); ++i) {
-        const QString name = QStringLiteral("op%1.png").arg(i + 1);
-        starts.append(QJsonObject{{"picture", name}, {"name", QStringLiteral("示例工程师%1").arg(i + 1)},
-                                  {"profession", QStringLiteral("认证工程师")}, {"address", towns.at(i)},
-                                  {"number", "13800000000"}, {"description", QStringLiteral("示例")}});
-        peer.setRoute("POST", "/ad/players/" + name, 200, picture(QColor(60, 110, 170), name), 0, "image/png");
-    }
-    peer.setRoute("GET", "/ad/players/Stars.txt", 200,
-                  QJsonDocument(QJsonObject{{"version", "1"}, {"starts", starts}}).toJson());
-    QJsonArray person;
-    const char *const languages[] = {"cn", "cn", "en"};
-    for (int i = 0; i < 3; ++i) {
-        const QString name = QStringLiteral("agent%1.png").arg(i + 1);
-        const bool cn = qstrcmp(languages[i], "cn") == 0;
-        person.append(QJsonObject{{"picture", name}, {"language", languages[i]},
-                                  {"name", cn ? QStringLiteral("示例客服%1").arg(i + 1) : QStringLiteral("Agent %1").arg(i + 1)},
-                                  {"email", QStringLiteral("agent%1@example.invalid").arg(i + 1)},
-                                  {"telephone", "400-000-000" + QString::number(i)},
-                                  {"wechat", "sample_" + QString::number(i)}, {"whatsapp", "+1 555 010" + QString::number(i)},
-                                  {"country", cn ? QStringLiteral("中国") : QStringLiteral("Exampleland")}});
-        peer.setRoute("POST", "/ad/CustomerService/" + name, 200, picture(QColor(40, 150, 110), name), 0,
-                      "image/png");
-    }
-    peer.setRoute("GET", "/ad/CustomerService/CustomerService.txt", 200,
-                  QJsonDocument(QJsonObject{{"version", "1"}, {"person", person}}).toJson());
+    serveSampleLists(peer, 3, 3);
 }
 
 DecodeTool *mainWindow()

@@ -9,15 +9,10 @@
 // long the page took to build and the longest time the event loop was held.
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -32,59 +27,13 @@
 #include "account/ui/lustartreewidget.h"
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
+#include "tests/support/samplecontent.h"
 #include "tests/support/testhttpserver.h"
 
 namespace {
-QByteArray picture(const QColor &colour, const QString &caption)
-{
-    QImage image(200, 153, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(24);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, caption);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 void serveLists(TestHttpServer &peer)
 {
-    QJsonArray starts;
-    const QStringList towns{QStringLiteral("上海"), QStringLiteral("广州"), QStringLiteral("成都"),
-                            QStringLiteral("杭州"), QStringLiteral("西安")};
-    for (int i = 0; i < towns.size(); ++i) {
-        const QString name = QStringLiteral("op%1.png").arg(i + 1);
-        starts.append(QJsonObject{{"picture", name}, {"name", QStringLiteral("示例工程师%1").arg(i + 1)},
-                                  {"profession", QStringLiteral("认证工程师")}, {"address", towns.at(i)},
-                                  {"number", "13800000000"}, {"description", QStringLiteral("示例")}});
-        peer.setRoute("POST", "/ad/players/" + name, 200, picture(QColor(60, 110, 170), name), 0, "image/png");
-    }
-    peer.setRoute("GET", "/ad/players/Stars.txt", 200,
-                  QJsonDocument(QJsonObject{{"version", "1"}, {"starts", starts}}).toJson());
-    QJsonArray person;
-    const char *const languages[] = {"cn", "cn", "en", "en"};
-    for (int i = 0; i < 4; ++i) {
-        const QString name = QStringLiteral("agent%1.png").arg(i + 1);
-        const bool cn = qstrcmp(languages[i], "cn") == 0;
-        person.append(QJsonObject{{"picture", name}, {"language", languages[i]},
-                                  {"name", cn ? QStringLiteral("示例客服%1").arg(i + 1) : QStringLiteral("Agent %1").arg(i + 1)},
-                                  {"email", QStringLiteral("agent%1@example.invalid").arg(i + 1)},
-                                  {"telephone", "400-000-000" + QString::number(i)},
-                                  {"wechat", "sample_" + QString::number(i)}, {"whatsapp", "+1 555 010" + QString::number(i)},
-                                  {"country", cn ? QStringLiteral("中国") : QStringLiteral("Exampleland")}});
-        peer.setRoute("POST", "/ad/CustomerService/" + name, 200, picture(QColor(40, 150, 110), name), 0,
-                      "image/png");
-    }
-    peer.setRoute("GET", "/ad/CustomerService/CustomerService.txt", 200,
-                  QJsonDocument(QJsonObject{{"version", "1"}, {"person", person}}).toJson());
-    peer.setRoute("POST", "/api/broad/get_login_token", 200, R"({"uid":"7","login_token":"t"})");
-    peer.setRoute("POST", "/api/broad/get_bean_info", 200, R"({"uid":"7","bean":"120"})");
+    serveSampleLists(peer, 5, 4);
 }
 } // namespace
 
