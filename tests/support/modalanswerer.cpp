@@ -43,6 +43,19 @@ ModalAnswerer::Action ModalAnswerer::clickButton(QMessageBox::StandardButton but
     };
 }
 
+ModalAnswerer::Action ModalAnswerer::clickText(const QString &text)
+{
+    return [text](QWidget *modal) {
+        for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        modal->close();
+    };
+}
+
 ModalAnswerer::Action ModalAnswerer::reject()
 {
     return [](QWidget *modal) {

@@ -27,6 +27,9 @@ public:
 
     // Ready-made actions.
     static Action clickButton(QMessageBox::StandardButton button);
+    // Clicks the button showing this text (boxes built with button texts);
+    // closes the window when it has none.
+    static Action clickText(const QString &text);
     static Action reject();
     static Action accept();
 

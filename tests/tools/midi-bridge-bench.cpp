@@ -35,6 +35,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "tests/support/udpports.h"
 
 namespace {
 
@@ -87,22 +88,6 @@ std::thread pace(int count, int rate, std::vector<std::int64_t> *sentNs, std::at
         }
         *done = true;
     });
-}
-
-int freePair(int avoid)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
-            continue;
-        const int port = probe.localPort();
-        if (port >= 65533 || qAbs(port - avoid) < 2)
-            continue;
-        QUdpSocket next;
-        if (next.bind(QHostAddress::LocalHost, quint16(port + 1), QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return -1;
 }
 
 // Runs the event loop (sleeping between events, as the program does) until

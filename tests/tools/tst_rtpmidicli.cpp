@@ -4,24 +4,11 @@
 #include <QProcess>
 #include <QUdpSocket>
 #include <QtTest>
+#include "tests/support/udpports.h"
 
 class TestRtpMidiCli : public QObject
 {
     Q_OBJECT
-    static int freePair()
-    {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress))
-                continue;
-            const int port = probe.localPort();
-            QUdpSocket next;
-            if (port < 65534 && next.bind(QHostAddress::Any, quint16(port + 1), QAbstractSocket::DontShareAddress))
-                return port;
-        }
-        return -1;
-    }
-
 private slots:
     void inviteSendsToListen()
     {

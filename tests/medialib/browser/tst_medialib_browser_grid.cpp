@@ -348,16 +348,7 @@ void TestMedialibBrowserGrid::deleteKeys()
     BrowserFixture::selectFolder(dustbin);
     m_view->setResources(explorer->searchResourcesByType(dustbin, 5, QString(), 0));
     BrowserFixture::selectPaths(m_view.get(), {media("one.png")});
-    auto press = [](const QString &button) {
-        return [button](QWidget *modal) {
-            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
-                if (b->text() == button) {
-                    b->click();
-                    return;
-                }
-            }
-        };
-    };
+    const auto press = &ModalAnswerer::clickText;
     {
         ModalAnswerer answer(press(QStringLiteral("取消")));
         QTest::keyClick(m_view->listWidget(), Qt::Key_Delete);
@@ -419,12 +410,7 @@ void TestMedialibBrowserGrid::dropImportAndDuplicateQuestion()
     }
     QCOMPARE(explorer->resourceByPath(dropped + QStringLiteral("/a.png"))->id(), id);
     {
-        ModalAnswerer answer([](QWidget *modal) {
-            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
-                if (b->text() == QStringLiteral("是"))
-                    b->click();
-            }
-        });
+        ModalAnswerer answer(ModalAnswerer::clickText(QStringLiteral("是")));
         drop(m_view.get(), {QUrl::fromLocalFile(dropped + QStringLiteral("/a.png"))});
         QVERIFY(answer.answered());
     }

@@ -60,20 +60,6 @@ void typePath(QFileDialog *dialog, const QString &path)
     static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
 }
 
-// Clicks the button of a message box whose text is given.
-ModalAnswerer::Action clickText(const QString &text)
-{
-    return [text](QWidget *modal) {
-        for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
-            if (button->text() == text) {
-                button->click();
-                return;
-            }
-        }
-        modal->close();
-    };
-}
-
 QStringList actionTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -461,7 +447,7 @@ void TestMedialibBrowserPage::duplicateQuestion()
     QVERIFY(explorer->addLabel(QStringLiteral("keep"), error));
     explorer->addResourceLabel(paths.at(0), QStringLiteral("keep"), error);
 
-    ModalAnswerer question(clickText(answer));
+    ModalAnswerer question(ModalAnswerer::clickText(answer));
     panel->importPaths(paths);
     QVERIFY(question.answered());
     QCOMPARE(question.modalTitle(), QStringLiteral("询问"));

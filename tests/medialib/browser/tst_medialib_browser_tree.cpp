@@ -35,19 +35,6 @@
 
 namespace {
 
-ModalAnswerer::Action clickText(const QString &text)
-{
-    return [text](QWidget *modal) {
-        for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
-            if (button->text() == text) {
-                button->click();
-                return;
-            }
-        }
-        modal->close();
-    };
-}
-
 QStringList actionTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -438,7 +425,7 @@ void TestMedialibBrowserTree::emptyDustbinAsks()
     QVERIFY(Explorer::instance()->moveResourcesToDustbin({path}, error));
     QCOMPARE(count(m_view->dustbinItem()), QStringLiteral("1"));
 
-    ModalAnswerer question(clickText(answer));
+    ModalAnswerer question(ModalAnswerer::clickText(answer));
     m_view->onActTrashFolderClear();
     QVERIFY(question.answered());
     QCOMPARE(question.modalTitle(), QStringLiteral("询问"));

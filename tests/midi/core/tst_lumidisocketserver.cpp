@@ -8,24 +8,10 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
+#include "tests/support/udpports.h"
 
 namespace {
 // A control port whose pair is free at the moment.
-int freePair()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress))
-            continue;
-        const int port = probe.localPort();
-        if (port >= 65534)
-            continue;
-        QUdpSocket next;
-        if (next.bind(QHostAddress::Any, quint16(port + 1), QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return -1;
-}
 struct Received
 {
     bool v4, ctrl;

@@ -11,23 +11,9 @@
 #include <QtTest>
 
 #include <random>
+#include "tests/support/udpports.h"
 
 namespace {
-int freePair(int avoid = -1)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress))
-            continue;
-        const int port = probe.localPort();
-        if (port >= 65534 || qAbs(port - avoid) < 2)
-            continue;
-        QUdpSocket next;
-        if (next.bind(QHostAddress::Any, quint16(port + 1), QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return -1;
-}
 // The next message a client read from its port, while this thread goes on
 // serving the sessions' sockets.
 QByteArray next(VirtualMidiClient &client, int timeoutMs)

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QUdpSocket>
 #include <QtTest>
+#include "tests/support/udpports.h"
 
 namespace MidiUiFixture {
 
@@ -29,23 +30,6 @@ inline void signIn(bool in)
     state->setLoginState(in);
     if (in)
         state->setUserIdAndToken("user", "token");
-}
-
-// A control port whose data port (one above) is free too.
-inline int freePair(int avoid = -1)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress))
-            continue;
-        const int port = probe.localPort();
-        if (port >= 65533 || qAbs(port - avoid) < 2)
-            continue;
-        QUdpSocket next;
-        if (next.bind(QHostAddress::Any, quint16(port + 1), QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return -1;
 }
 
 // The next message a client read from its port, while this thread goes on
