@@ -215,7 +215,6 @@ TABLE = {
     ("DecodeMultiProgressDialog", "转码进度"): "Transcoding progress",
     ("DecodeMultiProgressDialog", "任务"): "Mission ",
     ("DecodeMultiProgressDialog", "进度"): "Progress",
-    ("PlaceholderPage", "此页面尚未开放"): "This page is not available yet",
     ("DecodeAbout", "联系我们"): "About us",
     ("DecodeAbout", "公司网址"): "Company website",
     ("DecodeAbout", "服务热线"): "Hotline",

@@ -933,13 +933,6 @@
     </message>
 </context>
 <context>
-    <name>PlaceholderPage</name>
-    <message>
-        <source>此页面尚未开放</source>
-        <translation>This page is not available yet</translation>
-    </message>
-</context>
-<context>
     <name>PreferenceSetting</name>
     <message>
         <source>皮肤：</source>
