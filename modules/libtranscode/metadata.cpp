@@ -130,15 +130,17 @@ void copy_chapters(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
     if (chapters_input >= 0) {
         InputFile *ifile = ctx->input_files[chapters_input];
         AVFormatContext *is = ifile->ctx;
-        int64_t ts_off = (of->start_time == AV_NOPTS_VALUE ? 0 : of->start_time) - ifile->ts_offset;
+        // Where the output starts on the input's time line, in microseconds;
+        // every comparison below is in the chapter's own time base.
+        int64_t out_start_us = (of->start_time == AV_NOPTS_VALUE ? 0 : of->start_time) - ifile->ts_offset;
         for (unsigned i = 0; i < is->nb_chapters; i++) {
             AVChapter *in_ch = is->chapters[i];
-            int64_t start = av_rescale_q(ts_off, AV_TIME_BASE_Q, in_ch->time_base);
+            int64_t start = av_rescale_q(out_start_us, AV_TIME_BASE_Q, in_ch->time_base);
             int64_t rt = (of->recording_time == INT64_MAX) ? INT64_MAX
                                                            : av_rescale_q(of->recording_time, AV_TIME_BASE_Q, in_ch->time_base);
-            if (in_ch->end < ts_off)
+            if (in_ch->end < start)
                 continue;
-            if (rt != INT64_MAX && in_ch->start > rt + ts_off)
+            if (rt != INT64_MAX && in_ch->start > rt + start)
                 break;
             AVChapter **chs = (AVChapter **)av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(*chs));
             if (!chs)
@@ -252,11 +254,11 @@ void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
             fatal(ctx, "No '=' character in metadata string %s.\n", v.str.c_str());
         std::string key(v.str.c_str(), val - v.str.c_str());
         val++;
-        const char *spec = v.specifier.c_str();
-        if (!*spec || !strcmp(spec, "g")) {
-            av_dict_set(&oc->metadata, key.c_str(), *val ? val : nullptr, 0);
-        } else if (spec[0] == 's' && (spec[1] == 0 || spec[1] == ':')) {
-            const char *sspec = spec[1] ? spec + 2 : "";
+        char type;
+        int index = 0;
+        const char *sspec = nullptr;
+        parse_metadata_specifier(ctx, v.specifier.c_str(), &type, &index, &sspec);
+        if (type == 's') {
             for (unsigned j = 0; j < oc->nb_streams; j++) {
                 OutputStream *ost = ctx->output_streams[of->ost_index + j];
                 int r = match_stream(ctx, oc, oc->streams[j], sspec);
@@ -275,9 +277,27 @@ void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
                     av_dict_set(&oc->streams[j]->metadata, key.c_str(), *val ? val : nullptr, 0);
                 }
             }
-        } else {
-            fatal(ctx, "Invalid metadata specifier %s.\n", spec);
+            continue;
         }
+        AVDictionary **m = nullptr;
+        switch (type) {
+        case 'g':
+            m = &oc->metadata;
+            break;
+        case 'c':
+            if (index < 0 || (unsigned)index >= oc->nb_chapters)
+                fatal(ctx, "Invalid chapter index %d in metadata specifier.\n", index);
+            m = &oc->chapters[index]->metadata;
+            break;
+        case 'p':
+            if (index < 0 || (unsigned)index >= oc->nb_programs)
+                fatal(ctx, "Invalid program index %d in metadata specifier.\n", index);
+            m = &oc->programs[index]->metadata;
+            break;
+        default:
+            fatal(ctx, "Invalid metadata specifier %s.\n", v.specifier.c_str());
+        }
+        av_dict_set(m, key.c_str(), *val ? val : nullptr, 0);
     }
 }
 

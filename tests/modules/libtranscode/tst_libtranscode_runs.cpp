@@ -11,6 +11,55 @@ extern "C" {
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+
+struct ChapterFacts
+{
+    double start = 0, end = 0; // seconds
+    QString title;
+};
+
+// The chapters of a file as libavformat reads them; programs' metadata by
+// program index. Empty when the file does not open.
+QList<ChapterFacts> chapters_of(const QString &file)
+{
+    QList<ChapterFacts> out;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, file.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return out;
+    for (unsigned i = 0; i < ic->nb_chapters; i++) {
+        const AVChapter *c = ic->chapters[i];
+        const AVDictionaryEntry *t = av_dict_get(c->metadata, "title", nullptr, 0);
+        out.append({c->start * av_q2d(c->time_base), c->end * av_q2d(c->time_base), t ? QString(t->value) : QString()});
+    }
+    avformat_close_input(&ic);
+    return out;
+}
+
+QString program_tag(const QString &file, int program, const char *key)
+{
+    QString value;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, file.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return value;
+    avformat_find_stream_info(ic, nullptr);
+    if ((unsigned)program < ic->nb_programs)
+        if (const AVDictionaryEntry *t = av_dict_get(ic->programs[program]->metadata, key, nullptr, 0))
+            value = t->value;
+    avformat_close_input(&ic);
+    return value;
+}
+
+QString chapter_text(const QList<ChapterFacts> &chapters)
+{
+    QStringList parts;
+    for (const ChapterFacts &c : chapters)
+        parts << QString("%1 %2-%3").arg(c.title).arg(c.start, 0, 'f', 3).arg(c.end, 0, 'f', 3);
+    return parts.join(", ");
+}
+
+} // namespace
+
 class TestEngineRuns : public EngineTestBase {
     Q_OBJECT
 
@@ -375,6 +424,146 @@ private slots:
         QCOMPARE(run_engine(&ctx, {"-i", src, "-map_metadata", "-1", "-vcodec", "copy", "-an", "-y", path("mm2.mkv")}), 0);
         // Only the muxer's own "encoder" tag remains.
         QCOMPARE(probe_file(path("mm2.mkv").toStdString()).metadata_count, 1);
+    }
+
+    // A source with four chapters (0-1.5 s "one", 1.5-3 "two", 3-3.6 "three",
+    // 3.6-4 "four"), made from a chapters file with -map_chapters, in the
+    // container of the row.
+    QString chapterSource(const QString &container)
+    {
+        const QString out = path("chapsrc." + container);
+        if (QFile::exists(out))
+            return out;
+        const QString clip = path("chapclip.mp4");
+        if (!QFile::exists(clip)) {
+            ClipSpec c;
+            c.width = 160;
+            c.height = 120;
+            c.seconds = 4;
+            if (make(clip, c) != QString())
+                return QString();
+        }
+        const QString meta = path("chapters.txt");
+        QFile f(meta);
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        f.write(";FFMETADATA1\n");
+        const int bounds[] = {0, 1500, 3000, 3600, 4000};
+        const char *titles[] = {"one", "two", "three", "four"};
+        for (int i = 0; i < 4; i++)
+            f.write(QString("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
+                        .arg(bounds[i])
+                        .arg(bounds[i + 1])
+                        .arg(titles[i])
+                        .toUtf8());
+        f.close();
+        TranscodeContext ctx;
+        if (run_engine(&ctx, {"-i", clip, "-i", meta, "-map", "0", "-map_chapters", "1", "-c", "copy", "-y", out}) != 0)
+            return QString();
+        return out;
+    }
+
+    void chaptersFollowTheCut_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QStringList>("before"); // arguments before the input
+        QTest::addColumn<QStringList>("after"); // output options
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("chapters");
+        const QString rest = "two 0.000-1.000, three 1.000-1.600, four 1.600-2.000";
+        QTest::newRow("mkv, output -ss") << "mkv" << QStringList{} << QStringList{"-ss", "2"} << "cut.mkv" << rest;
+        QTest::newRow("mp4, output -ss") << "mp4" << QStringList{} << QStringList{"-ss", "2"} << "cut.mkv" << rest;
+        QTest::newRow("mkv, input -ss") << "mkv" << QStringList{"-ss", "2"} << QStringList{} << "cut.mkv" << rest;
+        QTest::newRow("mp4, input -ss") << "mp4" << QStringList{"-ss", "2"} << QStringList{} << "cut.mkv" << rest;
+        QTest::newRow("mkv to mp4") << "mkv" << QStringList{} << QStringList{"-ss", "2"} << "cut.mp4" << rest;
+        // A chapter reaching past the end is clipped; one starting after it
+        // is left out.
+        QTest::newRow("mkv, -ss 1 -t 1") << "mkv" << QStringList{} << QStringList{"-ss", "1", "-t", "1"} << "cut.mkv"
+                                         << "one 0.000-0.500, two 0.500-1.000";
+        QTest::newRow("mp4, input -ss 1.8 -t 1.5")
+            << "mp4" << QStringList{"-ss", "1.8"} << QStringList{"-t", "1.5"} << "cut.mkv"
+            << "two 0.000-1.200, three 1.200-1.500";
+        QTest::newRow("mkv, no cut") << "mkv" << QStringList{} << QStringList{} << "cut.mkv"
+                                     << "one 0.000-1.500, two 1.500-3.000, three 3.000-3.600, four 3.600-4.000";
+    }
+
+    void chaptersFollowTheCut()
+    {
+        QFETCH(QString, container);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, out);
+        QFETCH(QString, chapters);
+        const QString source = chapterSource(container);
+        QVERIFY(!source.isEmpty());
+        QCOMPARE(chapter_text(chapters_of(source)),
+                 QString("one 0.000-1.500, two 1.500-3.000, three 3.000-3.600, four 3.600-4.000"));
+        TranscodeContext ctx;
+        LogCapture log;
+        QFile::remove(path(out));
+        QVERIFY2(run_engine(&ctx,
+                            before + QStringList{"-i", source} + after
+                                + QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-y", path(out)},
+                            &log)
+                     == 0,
+                 log.get().c_str());
+        QCOMPARE(chapter_text(chapters_of(path(out))), chapters);
+    }
+
+    void chapterAndProgramMetadata_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("expect"); // chapter titles, a program's service name, or the message
+        QTest::newRow("chapter 1") << QStringList{"-metadata:c:1", "title=second"} << "cm.mkv" << 0
+                                   << "one, second, three, four";
+        QTest::newRow("chapter without index is chapter 0")
+            << QStringList{"-metadata:c", "title=first"} << "cm.mkv" << 0 << "first, two, three, four";
+        QTest::newRow("chapter title removed")
+            << QStringList{"-metadata:c:3", "title="} << "cm.mkv" << 0 << "one, two, three, ";
+        QTest::newRow("program 0") << QStringList{"-program", "title=Main:st=0", "-metadata:p:0", "service_name=Show"}
+                                   << "pm.ts" << 0 << "Show";
+        QTest::newRow("chapter out of range") << QStringList{"-metadata:c:4", "title=x"} << "cm.mkv" << 1
+                                              << "Invalid chapter index 4 in metadata specifier.";
+        QTest::newRow("negative chapter") << QStringList{"-metadata:c:-1", "title=x"} << "cm.mkv" << 1
+                                          << "Invalid chapter index -1 in metadata specifier.";
+        QTest::newRow("program out of range") << QStringList{"-program", "st=0", "-metadata:p:1", "title=x"} << "pm.ts"
+                                              << 1 << "Invalid program index 1 in metadata specifier.";
+        QTest::newRow("no program at all") << QStringList{"-metadata:p:0", "title=x"} << "pm.ts" << 1
+                                           << "Invalid program index 0 in metadata specifier.";
+        QTest::newRow("unknown type") << QStringList{"-metadata:x", "title=x"} << "cm.mkv" << 1
+                                      << "Invalid metadata type x.";
+        QTest::newRow("malformed stream")
+            << QStringList{"-metadata:sv", "title=x"} << "cm.mkv" << 1 << "Invalid metadata specifier v.";
+    }
+
+    void chapterAndProgramMetadata()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(int, result);
+        QFETCH(QString, expect);
+        const QString source = chapterSource("mkv");
+        QVERIFY(!source.isEmpty());
+        TranscodeContext ctx;
+        LogCapture log;
+        QFile::remove(path(out));
+        const int rc
+            = run_engine(&ctx, QStringList{"-i", source} + args + QStringList{"-c", "copy", "-y", path(out)}, &log);
+        QVERIFY2(rc == result, log.get().c_str());
+        if (result != 0) {
+            QVERIFY2(log.contains(expect.toUtf8().constData()), log.get().c_str());
+            return;
+        }
+        if (out.endsWith(".ts")) {
+            QCOMPARE(program_tag(path(out), 0, "service_name"), expect);
+        } else {
+            QStringList titles;
+            for (const ChapterFacts &c : chapters_of(path(out)))
+                titles << c.title;
+            QCOMPARE(titles.join(", "), expect);
+        }
     }
 
     void forceKeyFrames_data()
