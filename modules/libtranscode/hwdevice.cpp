@@ -334,9 +334,10 @@ void parse_stream_hwaccel(TranscodeContext *ctx, InputStream *ist, const char *h
         ist->hw.device = device;
     ist->hw.output_format = AV_PIX_FMT_NONE;
     if (output_format) {
+        // An unknown format is reported and the decoder's own format kept.
         ist->hw.output_format = av_get_pix_fmt(output_format);
         if (ist->hw.output_format == AV_PIX_FMT_NONE)
-            fatal(ctx, "Unrecognised hwaccel output format: %s", output_format);
+            av_log(nullptr, AV_LOG_FATAL, "Unrecognised hwaccel output format: %s", output_format);
     }
     ist->hw.pix_fmt = AV_PIX_FMT_NONE;
 }

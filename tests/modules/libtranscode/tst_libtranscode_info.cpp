@@ -553,8 +553,18 @@ private slots:
         QTest::newRow("unknown hwaccel") << QStringList{"-hwaccel", "nosuch"} << 1
                                          << QStringList{"Unrecognized hwaccel: nosuch.", "Supported hwaccels: ",
                                                         " cuda ", "cuvid"};
-        QTest::newRow("unknown output format") << QStringList{"-hwaccel_output_format", "nosuch"} << 1
-                                               << QStringList{"Unrecognised hwaccel output format: nosuch"};
+        // An output format the library does not know is only reported.
+        QTest::newRow("unknown output format")
+            << QStringList{"-hwaccel_output_format", "nosuch"} << 0
+            << QStringList{"Unrecognised hwaccel output format: nosuch", "Stream mapping:"};
+        QTest::newRow("unknown output format, no acceleration")
+            << QStringList{"-hwaccel", "none", "-hwaccel_output_format", "nosuch"} << 0
+            << QStringList{"Unrecognised hwaccel output format: nosuch", "Stream mapping:"};
+        QTest::newRow("unknown output format, unknown device")
+            << QStringList{"-hwaccel", "cuda", "-hwaccel_output_format", "nosuch"} << 1
+            << QStringList{"Unrecognised hwaccel output format: nosuch", "Device creation failed: "};
+        QTest::newRow("known output format")
+            << QStringList{"-hwaccel_output_format", "yuv420p"} << 0 << QStringList{"Stream mapping:"};
         QTest::newRow("generic without device")
             << QStringList{"-hwaccel", "cuda"} << 1
             << QStringList{"Device creation failed: ",
@@ -580,10 +590,15 @@ private slots:
         LogCapture log;
         const bool input = args[0].startsWith("-hwaccel");
         QStringList all = input ? args + QStringList{"-i", src} : QStringList{"-i", src} + args;
+        QFile::remove(path("hw.mkv"));
         all << "-nostats" << "-t" << "0.3" << "-y" << path("hw.mkv");
         QCOMPARE(run_engine(&ctx, all, &log), result);
         for (const QString &m : messages)
             QVERIFY2(log.contains(m.toUtf8().constData()), log.get().c_str());
+        if (result == 0) {
+            FileFacts f = probe_file(path("hw.mkv").toStdString());
+            QVERIFY(f.ok && !f.streams.empty());
+        }
     }
 
     // Device names and look-ups, on devices allocated without a GPU.
