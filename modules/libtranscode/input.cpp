@@ -41,6 +41,25 @@ const AVCodec *select_decoder(TranscodeContext *ctx, FileOptions *o, AVFormatCon
     return avcodec_find_decoder(st->codecpar->codec_id);
 }
 
+// A "-discard" value, read as the codec option "skip_frame" would be. The
+// library logs a refused value against the object it evaluates for, and its
+// logging reads that object as a whole codec context: it gets a real one.
+int parse_discard(TranscodeContext *ctx, const char *value)
+{
+    AVCodecContext *probe = avcodec_alloc_context3(nullptr);
+    if (!probe)
+        fatal_quiet(ctx);
+    int level = AVDISCARD_NONE;
+    const AVOption *opt = av_opt_find(probe, "skip_frame", nullptr, 0, 0);
+    int ret = opt ? av_opt_eval_int(probe, opt, value, &level) : AVERROR_OPTION_NOT_FOUND;
+    avcodec_free_context(&probe);
+    if (ret < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Error parsing discard %s.\n", value);
+        fatal_quiet(ctx);
+    }
+    return level;
+}
+
 void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext *ic)
 {
     for (unsigned i = 0; i < ic->nb_streams; i++) {
@@ -74,14 +93,8 @@ void create_input_streams(TranscodeContext *ctx, FileOptions *o, AVFormatContext
             (o->subtitle_disable && par->codec_type == AVMEDIA_TYPE_SUBTITLE) ||
             (o->data_disable && par->codec_type == AVMEDIA_TYPE_DATA))
             ist->user_set_discard = AVDISCARD_ALL;
-        if (const ScopedValue *v = match_per_stream(ctx, o->discard, ic, st)) {
-            const AVClass *cc = avcodec_get_class();
-            const AVOption *discard_opt = av_opt_find(&cc, "skip_frame", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
-            if (av_opt_eval_int(&cc, discard_opt, v->str.c_str(), &ist->user_set_discard) < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "Error parsing discard %s.\n", v->str.c_str());
-                fatal_quiet(ctx);
-            }
-        }
+        if (const ScopedValue *v = match_per_stream(ctx, o->discard, ic, st))
+            ist->user_set_discard = parse_discard(ctx, v->str.c_str());
         ist->dec_ctx = avcodec_alloc_context3(ist->dec);
         if (!ist->dec_ctx) {
             av_log(nullptr, AV_LOG_ERROR, "Error allocating the decoder context.\n");

@@ -118,6 +118,48 @@ private slots:
             QVERIFY2(log.get().find(message.toStdString()) != std::string::npos, log.get().c_str());
     }
 
+    // "-discard" values are read as the decoder option "skip_frame"; a value
+    // it refuses ends the run with the engine's message (the library's own
+    // complaint comes first, logged against a real codec context).
+    void discardValues_data()
+    {
+        QTest::addColumn<QStringList>("discard");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("streams"); // of the output, when it is written
+        QTest::newRow("format directives")
+            << QStringList{"-discard", "%99999999d"} << 1 << "Error parsing discard %99999999d." << QStringList{};
+        QTest::newRow("unknown word") << QStringList{"-discard", "sometimes"} << 1 << "Error parsing discard sometimes."
+                                      << QStringList{};
+        QTest::newRow("out of range") << QStringList{"-discard", "1e12"} << 1 << "Error parsing discard 1e12."
+                                      << QStringList{};
+        QTest::newRow("audio all") << QStringList{"-discard:a", "all"} << 0 << "" << QStringList{"video"};
+        QTest::newRow("audio by number") << QStringList{"-discard:a", "48"} << 0 << "" << QStringList{"video"};
+        QTest::newRow("none") << QStringList{"-discard", "none"} << 0 << "" << QStringList{"video", "audio"};
+    }
+
+    void discardValues()
+    {
+        QFETCH(QStringList, discard);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        QFETCH(QStringList, streams);
+        TranscodeContext ctx;
+        LogCapture log;
+        const QString out = path("discard.mkv");
+        QFile::remove(out);
+        const int rc = run_engine(&ctx, discard + QStringList{"-i", src, "-c", "copy", "-y", out}, &log);
+        QVERIFY2(rc == result, (QByteArray::number(rc) + "\n" + log.get().c_str()).constData());
+        if (!message.isEmpty())
+            QVERIFY2(log.contains(message.toUtf8().constData()), log.get().c_str());
+        if (result != 0)
+            return;
+        QStringList types;
+        for (const StreamFacts &st : probe_file(out.toStdString()).streams)
+            types << QString::fromStdString(st.type);
+        QCOMPARE(types, streams);
+    }
+
     void shortCodecTag()
     {
         // A tag shorter than four characters is padded with zero bytes.
