@@ -496,7 +496,9 @@ int init_output_stream(TranscodeContext *ctx, OutputStream *ost, std::string &er
                     std::to_string(ost->index) + " : " + error_text(ret);
             return ret;
         }
-        ret = avcodec_open2(ost->enc_ctx, codec, &ost->encoder_opts);
+        ret = check_pass2_statistics(ost, codec);
+        if (ret >= 0)
+            ret = avcodec_open2(ost->enc_ctx, codec, &ost->encoder_opts);
         if (ret < 0) {
             if (ret == AVERROR_EXPERIMENTAL)
                 abort_codec_experimental(ctx, codec, 1);

@@ -10,20 +10,32 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 struct DriverRun {
-    int exitCode = -1;
+    int exitCode = -1; // -1 also when the driver crashed
     QString out;
     QString err;
 };
 
+// The driver leaves no core file when a row makes it crash.
+class DriverProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+    }
+};
+
 DriverRun runDriver(const QStringList &args, int timeoutMs = 120000)
 {
-    QProcess p;
+    DriverProcess p;
     p.start(QStringLiteral(LTRANSCODE_PATH), args);
     DriverRun r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -118,6 +130,87 @@ private slots:
                 QVERIFY(f.packet_hashes == first);
         }
         QVERIFY(first.size() > 50);
+    }
+
+    // Second passes that the MPEG-family rate control refuses end the run
+    // with 1 and the reason, and the process lives on (the library aborted
+    // on some of them while closing the encoder). Each row runs the driver
+    // in a process of its own, so a crash fails the row, not the suite.
+    void secondPassRefusals_data()
+    {
+        // "PASS1": the log of a first pass at 150 kbit/s over a 1080p clip; else the log's text.
+        QTest::addColumn<QString>("stats");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString refused = "is too low for pass-2 encoding: its statistics need at least";
+        const QString damaged = "The statistics for pass-2 encoding are damaged at entry";
+        const QString entry = "in:%1 out:0 type:%2 q:236 itex:100 ptex:0 mv:0 misc:100 fcode:1 bcode:1 mc-var:0 var:0 "
+                              "icount:300 skipcount:0 hbits:48;\n";
+        QTest::newRow("150 kbit/s") << "PASS1" << QStringList{"-b:v", "150k"} << 1 << refused;
+        QTest::newRow("3.5 Mbit/s") << "PASS1" << QStringList{"-b:v", "3500k"} << 1 << refused;
+        QTest::newRow("3.5 Mbit/s, B-frames") << "PASS1" << QStringList{"-bf", "2", "-b:v", "3500k"} << 1 << refused;
+        QTest::newRow("30 Mbit/s") << "PASS1" << QStringList{"-b:v", "30M"} << 0 << "";
+        QTest::newRow("picture past the end")
+            << entry.arg(5).arg(1) << QStringList{"-b:v", "1M"} << 1 << damaged + " 0.";
+        QTest::newRow("second entry without picture") << entry.arg(0).arg(1) + "garbage;\n"
+                                                      << QStringList{"-b:v", "1M"} << 1 << damaged + " 1.";
+        QTest::newRow("unknown picture type")
+            << entry.arg(0).arg(9) << QStringList{"-b:v", "1M"} << 1 << damaged + " 0.";
+        QTest::newRow("headers over the rate") << entry.arg(0).arg(1) << QStringList{"-b:v", "1k"} << 1 << refused;
+        // Refused by the encoder itself, cleanly.
+        QTest::newRow("short line") << "in:0 out:0 type:1 q:236 itex:100;\n"
+                                    << QStringList{"-b:v", "1M"} << 1 << "statistics are damaged at line 0";
+        QTest::newRow("empty log") << "" << QStringList{"-b:v", "1M"} << 1 << "Error while opening encoder";
+        QTest::newRow("one picture, enough") << entry.arg(0).arg(1) << QStringList{"-b:v", "1M"} << 0 << "";
+    }
+
+    void secondPassRefusals()
+    {
+        QFETCH(QString, stats);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QString clip = src;
+        QStringList common{"-an", "-c:v", "mpeg4"}; // output options of both passes
+        if (options.first() == "-bf")
+            common << options.mid(0, 2);
+        QString prefix = path("written");
+        if (stats == "PASS1") {
+            // One first pass per B-frame setting, kept for the rows after it.
+            clip = path("hd.mp4");
+            if (!QFile::exists(clip)) {
+                ClipSpec c;
+                c.width = 1920;
+                c.height = 1080;
+                c.seconds = 0.4;
+                c.audio = false;
+                QCOMPARE(QString::fromStdString(make_clip(clip.toStdString(), c)), QString());
+            }
+            prefix = path(options.first() == "-bf" ? "pl-bf" : "pl");
+            if (!QFile::exists(prefix + "-0.log")) {
+                DriverRun first
+                    = runDriver(QStringList{"-loglevel", "error", "-y", "-i", clip} + common
+                                + QStringList{"-b:v", "150k", "-pass", "1", "-passlogfile", prefix, "-f", "null", "-"});
+                QCOMPARE(first.exitCode, 0);
+            }
+        } else {
+            // The pictures of the written log: just the first.
+            common += QStringList{"-frames:v", "1"};
+            QFile f(prefix + "-0.log");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(stats.toUtf8());
+        }
+        const QString out = path("two.mp4");
+        QFile::remove(out);
+        DriverRun second = runDriver(QStringList{"-loglevel", "error", "-y", "-i", clip} + common + options
+                                     + QStringList{"-pass", "2", "-passlogfile", prefix, out});
+        QVERIFY2(second.exitCode == status, qPrintable(QString::number(second.exitCode) + "\n" + second.err));
+        QVERIFY2(second.err.contains(message), qPrintable(second.err));
+        if (status == 0) {
+            FileFacts f = probe_file(out.toStdString());
+            QVERIFY(f.ok && f.streams.size() == 1 && f.streams[0].packets > 0);
+        }
     }
 
     void cancelAndProgress()

@@ -48,6 +48,10 @@ void count_decode_result(TranscodeContext *ctx, InputStream *ist, int *got_outpu
 void setup_two_pass(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, OutputStream *ost);
 void write_pass_log(OutputStream *ost);
 void close_pass_log(OutputStream *ost, bool complete);
+// Refuses, before the encoder is opened, second-pass statistics and rates
+// that the encoder's rate control would refuse by aborting the process;
+// returns 0 or the error after logging the reason.
+int check_pass2_statistics(OutputStream *ost, const AVCodec *codec);
 
 // Encoding (encode.cpp).
 int reap_filters(TranscodeContext *ctx, int flush);
