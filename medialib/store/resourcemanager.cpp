@@ -4,21 +4,20 @@
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
-#include "medialib/store/resourcedecodeimage.h"
-#include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/storequery.h"
-
-#include "src/lumaretresources.h"
+#include "medialib/store/thumbnailfile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #ifdef LUMARET_STORE_SQLITE_FUNCTIONS
@@ -66,9 +65,10 @@ const TextSet &textSet(sqlite3_context *context, sqlite3_value **values, int ind
 
 // lumaret_removal_candidate(path, paths, keys): whether a stored row is one
 // of the paths being removed or may share a thumbnail with one of them; keys
-// are the thumbnails' names without "thumbnail.png". A clean absolute path
-// flattens character by character (a separator becomes '_'), so for those
-// the answer is exact; any other path is a candidate, checked by the caller.
+// are the thumbnails' sources without "thumbnail.png". For a clean absolute
+// path the source is the path up to the first dot of its file name, so for
+// those the answer is exact; any other path is a candidate, checked by the
+// caller.
 // One pass over the text per row, so the whole removal reads the table once.
 void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
 {
@@ -86,7 +86,6 @@ void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
         sqlite3_result_int(context, 1);
         return;
     }
-    std::string flat = text;
     int nameStart = 0;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = path[i];
@@ -95,15 +94,14 @@ void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
             sqlite3_result_int(context, 1);
             return;
         }
-        if (c == '/') {
+        if (c == '/')
             nameStart = i + 1;
-            flat[size_t(i)] = '_';
-        }
     }
-    const size_t dot = flat.find('.', size_t(nameStart));
+    std::string source = text;
+    const size_t dot = source.find('.', size_t(nameStart));
     if (dot != std::string::npos)
-        flat.resize(dot);
-    sqlite3_result_int(context, keys.count(flat) ? 1 : 0);
+        source.resize(dot);
+    sqlite3_result_int(context, keys.count(source) ? 1 : 0);
 }
 #endif
 
@@ -129,26 +127,26 @@ bool registerRemovalCandidate()
 #endif
 }
 
-// The thumbnail's own name without its fixed ending, cut at a NUL character
+// What decides the thumbnail without its fixed ending, cut at a NUL character
 // (the database cuts text there; rows found are checked by the full name).
 QString thumbnailKey(const QString &path)
 {
-    const QString name = QFileInfo(Resource::thumbnailPathFor(path, QString())).fileName();
-    QString key = name.left(name.size() - int(qstrlen("thumbnail.png")));
+    const QString source = Resource::thumbnailSource(path);
+    QString key = source.left(source.size() - int(qstrlen("thumbnail.png")));
     const int nul = key.indexOf(QChar(0));
     if (nul >= 0)
         key.truncate(nul);
     return key;
 }
 
-// The same selection in plain SQL, for one path: clean absolute paths match
-// the key as a LIKE pattern whose '_' stays a wildcard; paths that flatten
-// otherwise (relative, with "//", "/.", ':' or a backslash) are always taken.
+// The same selection in plain SQL, for one path: clean absolute paths that
+// begin with the key; paths that name their thumbnail otherwise (relative,
+// with "//", "/.", ':' or a backslash) are always taken.
 bool selectCandidatesPlain(const QString &path, QList<QVariantMap> &rows, QString &error)
 {
     QString pattern;
     for (const QChar c : thumbnailKey(path)) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('/'))
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('/'))
             pattern.append(QLatin1Char('/'));
         pattern.append(c);
     }
@@ -170,24 +168,6 @@ QByteArray joinedUtf8(const QStringList &texts)
         joined.append(texts.at(i).toUtf8());
     }
     return joined;
-}
-
-QString kindIcon(int type)
-{
-    switch (type) {
-    case ResourceTypeAudio:
-        return QStringLiteral(":/src/Icons/MeiZi/audioRes.png");
-    case ResourceTypePpt:
-        return QStringLiteral(":/src/Icons/MeiZi/pptRes.png");
-    case ResourceTypePdf:
-        return QStringLiteral(":/src/Icons/MeiZi/pdfRes.png");
-    case ResourceTypeWord:
-        return QStringLiteral(":/src/Icons/MeiZi/wordRes.png");
-    case ResourceTypeExcel:
-        return QStringLiteral(":/src/Icons/MeiZi/excelRes.png");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -243,10 +223,25 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     // the request can arrive from inside that signal.
     m_addRunning = true;
     m_cancelAdd = false;
+    // The paths stored already, read once: the table has no index on the
+    // path, so a query per path would read all of it every time. Without
+    // the list each path is looked up on its own.
+    QSet<QString> stored;
+    const bool known = readStoredPaths(stored, error);
     for (const QString &path : paths) {
         if (m_cancelAdd)
             break;
-        IResourcePtr resource = addResource(ICommon::normalizePath(path), error);
+        const QString normalized = ICommon::normalizePath(path);
+        IResourcePtr resource;
+        if (!known) {
+            resource = addResource(normalized, error);
+        } else if (stored.contains(normalized)) {
+            repairThumbnail(normalized);
+        } else {
+            resource = storeResource(normalized, error);
+            if (resource)
+                stored.insert(normalized);
+        }
         if (!resource)
             continue;
         added.append(resource);
@@ -260,6 +255,33 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     return added;
 }
 
+bool ResourceManager::readStoredPaths(QSet<QString> &paths, QString &error)
+{
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select resourcePath from resourceMananger"))) {
+        error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        paths.insert(query.value(0).toString());
+    return true;
+}
+
+QStringList ResourceManager::storedPathsAmong(const QStringList &paths)
+{
+    QSet<QString> stored;
+    QString error;
+    QStringList found;
+    const bool known = readStoredPaths(stored, error);
+    for (const QString &path : paths) {
+        const QString normalized = ICommon::normalizePath(path);
+        if (known ? stored.contains(normalized) : bool(resourceByPath(normalized)))
+            found.append(normalized);
+    }
+    return found;
+}
+
 void ResourceManager::cancelAddResources()
 {
     if (m_addRunning)
@@ -268,9 +290,24 @@ void ResourceManager::cancelAddResources()
 
 IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
 {
-    if (SqliteCommand::instance()->rowExists(m_table, QStringLiteral("resourcePath"), path, error))
+    if (SqliteCommand::instance()->rowExists(m_table, QStringLiteral("resourcePath"), path, error)) {
+        repairThumbnail(path);
         return IResourcePtr();
+    }
+    return storeResource(path, error);
+}
 
+void ResourceManager::repairThumbnail(const QString &path)
+{
+    const int type = Resource::typeFromSuffixOnly(path);
+    if (type == ResourceTypeUnknown || type == ResourceTypeDirectory)
+        return;
+    ThumbnailFile::ensure(path, type,
+                          Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder()));
+}
+
+IResourcePtr ResourceManager::storeResource(const QString &path, QString &error)
+{
     Resource *resource = new Resource(path);
     const int type = resource->type();
     if (type == ResourceTypeUnknown) {
@@ -279,27 +316,7 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
     }
 
     QSize size(0, 0);
-    QPixmap picture;
-    const QByteArray file = path.toUtf8();
-    if (type == ResourceTypeVideo) {
-        ResourceDecodeMedia *probe = ResourceDecodeMedia::instance();
-        probe->DecodeVideoInfo(file.constData());
-        size = probe->size();
-        picture = probe->picture();
-    } else if (type == ResourceTypeImage) {
-        ResourceDecodeImage *probe = ResourceDecodeImage::instance();
-        probe->DecodeImageInfo(file.constData());
-        size = probe->size();
-        picture = probe->picture();
-    } else {
-        const QString icon = kindIcon(type);
-        if (!icon.isEmpty()) {
-            lumaretInitResources();
-            const QPixmap kind(icon);
-            if (!kind.isNull())
-                picture = kind.scaled(108, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        }
-    }
+    const QPixmap picture = ThumbnailFile::make(path, type, size);
 
     QVariantMap map;
     if (type != ResourceTypeDirectory) {
@@ -314,9 +331,12 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
     if (!SqliteCommand::instance()->insert(m_table, map, error))
         return IResourcePtr();
 
+    // A file already there is kept (files of one folder that agree up to the
+    // first dot share it) unless it is empty or cut short, as a write that
+    // was interrupted leaves it.
     const QString thumbnail = pointer->thumbnailPath();
-    if (!QFileInfo::exists(thumbnail) && !picture.isNull())
-        picture.save(thumbnail);
+    if (!ThumbnailFile::usable(thumbnail))
+        ThumbnailFile::write(picture, thumbnail);
     return pointer;
 }
 
