@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #ifdef LUMARET_STORE_SQLITE_FUNCTIONS
@@ -223,15 +222,17 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     // the request can arrive from inside that signal.
     m_addRunning = true;
     m_cancelAdd = false;
-    // The paths stored already, read once: the table has no index on the
-    // path, so a query per path would read all of it every time. Without
-    // the list each path is looked up on its own.
+    // The paths stored already, found with one read of the table: it has
+    // no index on the path, so a query per path would read all of it every
+    // time. When that fails each path is looked up on its own.
+    QStringList normalizedPaths;
+    for (const QString &path : paths)
+        normalizedPaths.append(ICommon::normalizePath(path));
     QSet<QString> stored;
-    const bool known = readStoredPaths(stored, error);
-    for (const QString &path : paths) {
+    const bool known = readStoredPaths(normalizedPaths, stored, error);
+    for (const QString &normalized : qAsConst(normalizedPaths)) {
         if (m_cancelAdd)
             break;
-        const QString normalized = ICommon::normalizePath(path);
         IResourcePtr resource;
         if (!known) {
             resource = addResource(normalized, error);
@@ -255,29 +256,47 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     return added;
 }
 
-bool ResourceManager::readStoredPaths(QSet<QString> &paths, QString &error)
+bool ResourceManager::readStoredPaths(const QStringList &paths, QSet<QString> &stored,
+                                      QString &error)
 {
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select resourcePath from resourceMananger"))) {
-        error = query.lastError().text();
-        return false;
+    // The database compares while it reads the table, so only the paths
+    // found are handed over; the list goes in as few statements as the
+    // limit on bound values allows.
+    const int chunk = 10000;
+    for (int from = 0; from < paths.size(); from += chunk) {
+        const QStringList part = paths.mid(from, chunk);
+        QStringList markers;
+        QVariantList values;
+        for (const QString &path : part) {
+            markers.append(QStringLiteral("?"));
+            values.append(path);
+        }
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        if (!StoreQuery::execPrepared(query,
+                                      QStringLiteral("select resourcePath from resourceMananger "
+                                                     "where resourcePath in (%1)")
+                                          .arg(markers.join(QLatin1Char(','))),
+                                      values, error))
+            return false;
+        while (query.next())
+            stored.insert(query.value(0).toString());
     }
-    while (query.next())
-        paths.insert(query.value(0).toString());
     return true;
 }
 
 QStringList ResourceManager::storedPathsAmong(const QStringList &paths)
 {
+    QStringList normalized;
+    for (const QString &path : paths)
+        normalized.append(ICommon::normalizePath(path));
     QSet<QString> stored;
     QString error;
+    const bool known = readStoredPaths(normalized, stored, error);
     QStringList found;
-    const bool known = readStoredPaths(stored, error);
-    for (const QString &path : paths) {
-        const QString normalized = ICommon::normalizePath(path);
-        if (known ? stored.contains(normalized) : bool(resourceByPath(normalized)))
-            found.append(normalized);
+    for (const QString &path : qAsConst(normalized)) {
+        if (known ? stored.contains(path) : bool(resourceByPath(path)))
+            found.append(path);
     }
     return found;
 }

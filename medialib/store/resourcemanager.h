@@ -52,8 +52,9 @@ private:
     // Makes the thumbnail of a stored path again when its file is missing,
     // empty or cut short.
     void repairThumbnail(const QString &path);
-    // Every stored path; false (error set) when the table cannot be read.
-    bool readStoredPaths(QSet<QString> &paths, QString &error);
+    // The stored paths among paths (normalised); false (error set) when
+    // the table cannot be read.
+    bool readStoredPaths(const QStringList &paths, QSet<QString> &stored, QString &error);
     // Deletes the rows of path among rows (read before, with their rowid)
     // and its thumbnail unless another of rows still maps to it.
     IResourcePtr removeRows(const QString &path, QList<QVariantMap> &rows, QString &error);
