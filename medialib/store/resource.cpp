@@ -3,6 +3,7 @@
 #include "medialib/store/globalsignalmanager.h"
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
+#include "medialib/store/resourcemanager.h"
 #include "medialib/store/setting.h"
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/thumbnailfile.h"
@@ -124,7 +125,13 @@ QPixmap Resource::thumbnail() const
             return QPixmap::fromImage(picture);
     }
     // Missing, empty or cut short (an import that was killed while writing
-    // it): made again from the media file while that is still there.
+    // it): taken over from the name earlier versions gave it, or made again
+    // from the media file while that is still there.
+    if (!m_path.isEmpty() && ResourceManager::adoptEarlierThumbnail(m_path, file)) {
+        const QImage picture(file);
+        if (!picture.isNull())
+            return QPixmap::fromImage(picture);
+    }
     if (m_path.isEmpty() || !ICommon::isRegularFile(m_path))
         return QPixmap();
     QSize size;
@@ -146,12 +153,17 @@ QString Resource::thumbnailSource(const QString &path)
                                   + QLatin1String(kThumbnailEnding));
 }
 
-QString Resource::thumbnailName(const QString &source)
+QString Resource::flatThumbnailName(const QString &source)
 {
-    const QString separator = QString(QDir::separator());
     QString flat = source;
     flat.remove(QLatin1Char(':'));
-    flat.replace(separator, QStringLiteral("_"));
+    flat.replace(QString(QDir::separator()), QStringLiteral("_"));
+    return flat;
+}
+
+QString Resource::thumbnailName(const QString &source)
+{
+    const QString flat = flatThumbnailName(source);
     // The flat name is the source's own unless the source holds a '_' or a
     // ':' (past a drive letter's), which makes it one of several sources
     // that flatten alike; and it must fit the file-name limit.

@@ -64,6 +64,9 @@ public:
     // fits the file-name limit; otherwise its end plus a digest of the
     // source, ending in ".thumbnail.png".
     static QString thumbnailName(const QString &source);
+    // The name earlier versions gave every source: ':' removed, separators
+    // made '_' (thumbnailName keeps it where it is unambiguous and fits).
+    static QString flatThumbnailName(const QString &source);
 
 private:
     // Fills the fields from value(column), column an index into kRowKeys.

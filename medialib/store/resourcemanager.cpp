@@ -321,8 +321,48 @@ void ResourceManager::repairThumbnail(const QString &path)
     const int type = Resource::typeFromSuffixOnly(path);
     if (type == ResourceTypeUnknown || type == ResourceTypeDirectory)
         return;
-    ThumbnailFile::ensure(path, type,
-                          Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder()));
+    const QString file =
+        Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder());
+    if (ThumbnailFile::usable(file) || adoptEarlierThumbnail(path, file))
+        return;
+    QSize size;
+    ThumbnailFile::write(ThumbnailFile::make(path, type, size), file);
+}
+
+bool ResourceManager::adoptEarlierThumbnail(const QString &path, const QString &file)
+{
+    const QString source = Resource::thumbnailSource(path);
+    const QString flat = Resource::flatThumbnailName(source);
+    const QString earlier = ICommon::normalizePath(QFileInfo(file).path() + QDir::separator() + flat);
+    if (earlier == file || !ThumbnailFile::usable(earlier))
+        return false;
+    // Every stored path that may flatten alike: '_' in the name stands for
+    // a separator or itself, ':' was dropped, unclean paths flatten their
+    // own way.
+    QString pattern;
+    for (const QChar c : flat.left(flat.size() - int(qstrlen("thumbnail.png")))) {
+        if (c == QChar(0))
+            break;
+        if (c == QLatin1Char('%') || c == QLatin1Char('/'))
+            pattern.append(QLatin1Char('/'));
+        pattern.append(c);
+    }
+    pattern.append(QLatin1Char('%'));
+    QList<QVariantMap> rows;
+    QString error;
+    if (!StoreQuery::selectRows(
+            QStringLiteral("select resourcePath from resourceMananger where resourcePath like ? "
+                           "escape '/' or substr(resourcePath, 1, 1) <> '/' "
+                           "or instr(resourcePath, '//') > 0 or instr(resourcePath, '/.') > 0 "
+                           "or instr(resourcePath, ':') > 0 or instr(resourcePath, '\\') > 0"),
+            QVariantList{pattern}, rows, error))
+        return false;
+    for (const QVariantMap &row : qAsConst(rows)) {
+        const QString other = Resource::thumbnailSource(row.value(QStringLiteral("resourcePath")).toString());
+        if (other != source && Resource::flatThumbnailName(other) == flat)
+            return false; // it may show the other one's picture
+    }
+    return ThumbnailFile::copy(earlier, file);
 }
 
 IResourcePtr ResourceManager::storeResource(const QString &path, QString &error)

@@ -43,6 +43,12 @@ public:
     QString tableName() const;
     QList<SqlColumn> columns() const;
 
+    // When the thumbnail file of path is not usable but the file of the
+    // name earlier versions gave it is, and no other stored resource maps to
+    // that name, copies that file to file (the thumbnail's name now); true
+    // when it did.
+    static bool adoptEarlierThumbnail(const QString &path, const QString &file);
+
     // A resource built from a row (an empty row gives an empty resource).
     static IResourcePtr resourceFromRow(const QVariantMap &row);
 

@@ -98,10 +98,19 @@ bool ThumbnailFile::usable(const QString &file)
     return !QImageReader(file).read().isNull();
 }
 
-bool ThumbnailFile::ensure(const QString &path, int type, const QString &file)
+bool ThumbnailFile::copy(const QString &from, const QString &file)
 {
-    if (usable(file))
-        return true;
-    QSize size;
-    return write(make(path, type, size), file);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        out.commit();
+        return false;
+    }
+    return out.commit();
 }

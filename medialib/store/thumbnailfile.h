@@ -23,8 +23,7 @@ bool write(const QPixmap &picture, const QString &file);
 // chunk; any other file must decode.
 bool usable(const QString &file);
 
-// Writes the thumbnail of the file at path (of the given type) at file
-// unless a usable one is there; true when a usable file is there afterwards.
-bool ensure(const QString &path, int type, const QString &file);
+// Copies the file from to file the way write writes it.
+bool copy(const QString &from, const QString &file);
 
 } // namespace ThumbnailFile

@@ -128,6 +128,8 @@ private slots:
     void damagedThumbnailIsMadeAgain_data();
     void damagedThumbnailIsMadeAgain();
     void lookAlikeAndLongPathsGetTheirOwnThumbnails();
+    void earlierThumbnailNameIsTakenOver_data();
+    void earlierThumbnailNameIsTakenOver();
     void largePictureThumbnailMatchesFullDecode_data();
     void largePictureThumbnailMatchesFullDecode();
 
@@ -519,6 +521,65 @@ void TestMedialibImport::lookAlikeAndLongPathsGetTheirOwnThumbnails()
     for (int i = 1; i < added.size(); ++i)
         QVERIFY(QFileInfo::exists(added.at(i)->thumbnailPath()));
     QVERIFY(m_explorer->removeResources(paths.mid(1), error));
+}
+
+void TestMedialibImport::earlierThumbnailNameIsTakenOver_data()
+{
+    QTest::addColumn<bool>("lookAlike"); // another stored path flattens alike
+    QTest::addColumn<bool>("show");      // shown, else imported again
+    QTest::newRow("alone, shown") << false << true;
+    QTest::newRow("alone, imported again") << false << false;
+    QTest::newRow("look-alike stored, shown") << true << true;
+    QTest::newRow("look-alike stored, imported again") << true << false;
+}
+
+void TestMedialibImport::earlierThumbnailNameIsTakenOver()
+{
+    // A library made before paths with '_' got names of their own: the
+    // thumbnail sits under the flattened name. It is taken over unless
+    // another stored path flattens alike (it may be that one's picture).
+    QFETCH(bool, lookAlike);
+    QFETCH(bool, show);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("a_b/x.png");
+    const QString twin = dir.filePath("a/b_x.png");
+    QStringList paths{path};
+    if (lookAlike)
+        paths.append(twin);
+    for (const QString &file : qAsConst(paths)) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(file == path ? Qt::red : Qt::blue);
+        QVERIFY(image.save(file));
+    }
+    QString error;
+    QCOMPARE(m_explorer->addResources(paths, error).size(), paths.size());
+    const QString folder = Setting::instance()->resourceThumbnailFolder();
+    const QString thumb = Resource::thumbnailPathFor(path, folder);
+    const QString earlier =
+        folder + QLatin1Char('/') + Resource::flatThumbnailName(Resource::thumbnailSource(path));
+    QVERIFY(thumb != earlier);
+    QVERIFY(QFile::remove(thumb));
+    QImage marker(16, 8, QImage::Format_RGB32);
+    marker.fill(Qt::green);
+    QVERIFY(marker.save(earlier));
+
+    if (show) {
+        QVERIFY(!m_explorer->resourceByPath(path)->thumbnail().isNull());
+    } else {
+        QVERIFY(m_explorer->addResources({path}, error).isEmpty());
+    }
+    const QImage now(thumb);
+    if (lookAlike) {
+        QCOMPARE(now.size(), QSize(400, 200));
+        QCOMPARE(now.pixelColor(200, 100), QColor(Qt::red));
+    } else {
+        QCOMPARE(now.size(), QSize(16, 8));
+        QCOMPARE(now.pixelColor(8, 4), QColor(Qt::green));
+    }
+    QVERIFY(QFile::remove(earlier));
+    QVERIFY(m_explorer->removeResources(paths, error));
 }
 
 void TestMedialibImport::largePictureThumbnailMatchesFullDecode_data()
