@@ -1,44 +1,117 @@
 #!/bin/sh
-# Import of a folder of small generated pictures through the media-library
-# frame (tests/tools/medialib-import-bench.cpp) on the offscreen platform
-# with private settings:
-#   - the longest time the event loop was held while the import ran and
-#     right after it (target: none over 200 ms);
-#   - the rows in the library at the end (target: one per picture);
-#   - the import time against the store alone importing as many pictures
-#     in the same run (the cost of the bar and the views).
-# Usage: bench/medialib-import.sh [count]   (BUILD_DIR defaults to ./build;
-# build the target medialib-import-bench first)
+# Import into the media library (driver tests/tools/medialib-import-bench, on
+# the offscreen platform with private settings):
+#
+# 1. count generated small pictures (default 1000) imported through the
+#    media-library frame into an empty library, into one of 10^4 resources
+#    and into one of 10^5 (rows written straight through SQLite in one
+#    transaction). The longest time the event loop was held, median of
+#    `rounds` runs (default 3):
+#      - during the import (its own slices of work, up to the last stored
+#        resource): target <= 100 ms (empty, 10^4), <= 250 ms (10^5);
+#      - right after it (the grid and the tree read the library again),
+#        shown against the same target;
+#    and the rows stored (one per picture). In the empty case the import
+#    time is set against the store alone importing as many pictures in the
+#    same run (the cost of the bar and the views).
+# 2. copies of a 12-megapixel JPEG and of a 1080p clip (10 s) imported
+#    through the store one by one: the median time per file (targets 250 ms
+#    and 80 ms), against a reference measured in the same run: the picture
+#    read whole and scaled by Qt alone (as thumbnails were made before), the
+#    video probe alone.
+#
+# Usage: bench/medialib-import.sh [count] [rounds]   (BUILD_DIR defaults to
+# ./build; build the targets medialib-import-bench and medialib-mkmedia)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 count=${1:-1000}
+rounds=${2:-3}
 drv=$build/tests/tools/medialib-import-bench
-[ -x "$drv" ] || { echo "missing $drv (build it first)"; exit 1; }
+mkmedia=$build/tests/tools/medialib-mkmedia
+for tool in "$drv" "$mkmedia"; do
+    [ -x "$tool" ] || { echo "missing $tool (build it first)"; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/runtime" "$work/data"
+mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-line=$(HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-       QT_QPA_PLATFORM=offscreen "$drv" "$work/data" "$count" 2>/dev/null | grep '^{' || true)
-[ -n "$line" ] || { echo "the driver gave no result"; exit 1; }
+run() {
+    HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+        QT_QPA_PLATFORM=offscreen "$@" 2>/dev/null | grep '^{' || true
+}
 
-python3 - "$line" "$count" <<'PY'
-import json, sys
-r = json.loads(sys.argv[1]); n = int(sys.argv[2])
+results=$work/results
+: > "$results"
+for existing in 0 10000 100000; do
+    i=0
+    while [ "$i" -lt "$rounds" ]; do
+        data=$work/data-$existing-$i
+        mkdir -p "$data"
+        line=$(run "$drv" "$data" "$count" "$existing")
+        [ -n "$line" ] || { echo "the driver gave no result ($existing rows)"; exit 1; }
+        echo "$line" >> "$results"
+        rm -rf "$data"
+        i=$((i + 1))
+    done
+done
+
+media=$work/media
+mkdir -p "$media"
+HOME="$work" QT_QPA_PLATFORM=offscreen "$mkmedia" jpeg "$media/photo0.jpg" 4000 3000 2>/dev/null
+HOME="$work" QT_QPA_PLATFORM=offscreen "$mkmedia" video "$media/clip0.mp4" 1920 1080 10 2>/dev/null
+photos=""
+clips=""
+for i in 1 2 3 4 5 6 7 8 9; do
+    cp "$media/photo0.jpg" "$media/photo$i.jpg"
+    cp "$media/clip0.mp4" "$media/clip$i.mp4"
+    photos="$photos $media/photo$i.jpg"
+    clips="$clips $media/clip$i.mp4"
+done
+mkdir -p "$work/files-photo" "$work/files-clip"
+# shellcheck disable=SC2086
+photo=$(run "$drv" --files "$work/files-photo" $photos)
+# shellcheck disable=SC2086
+clip=$(run "$drv" --files "$work/files-clip" $clips)
+[ -n "$photo" ] && [ -n "$clip" ] || { echo "the per-file runs gave no result"; exit 1; }
+
+python3 - "$results" "$count" "$photo" "$clip" <<'PY'
+import json, statistics, sys
+runs = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+n = int(sys.argv[2])
 ok = True
 def check(name, good, text):
     global ok
     ok = ok and good
-    print("%-22s %s  %s" % (name, text, "ok" if good else "FAIL"))
-check("rows", r["rows"] == n, "%d of %d (grid %d, tree \"%s\")" % (r["rows"], n, r["gridItems"], r["treeCount"]))
-check("longest stall", r["maxStallMs"] <= 200,
-      "%.1f ms (p99 %.1f ms, median %.1f ms, %d loop runs), target <= 200 ms"
-      % (r["maxStallMs"], r["p99StallMs"], r["medianStallMs"], r["loopSamples"]))
-check("bar", r["barValues"] >= min(n, 10) and r["barHidden"], "%d distinct values, hidden at the end" % r["barValues"])
-ratio = r["importMs"] / r["referenceMs"] if r["referenceMs"] else float("nan")
-print("%-22s %.0f ms through the frame, %.0f ms store alone (%d rows), ratio %.2f"
-      % ("import time", r["importMs"], r["referenceMs"], r["referenceRows"], ratio))
+    print("%-30s %s  %s" % (name, text, "ok" if good else "MISSED"))
+targets = {0: 100.0, 10000: 100.0, 100000: 250.0}
+for existing, target in targets.items():
+    mine = [r for r in runs if r["existing"] == existing]
+    label = "empty library" if existing == 0 else "%d resources" % existing
+    med = lambda key: statistics.median(r[key] for r in mine)
+    check("%s: rows" % label, all(r["rows"] == n for r in mine),
+          "%s of %d" % ("/".join(str(r["rows"]) for r in mine), n))
+    check("%s: import stall" % label, med("importStallMs") <= target,
+          "%.1f ms (median of %d; runs %s), target <= %.0f ms"
+          % (med("importStallMs"), len(mine),
+             ", ".join("%.0f" % r["importStallMs"] for r in mine), target))
+    check("%s: stall after" % label, med("refreshStallMs") <= target,
+          "%.1f ms (median; runs %s), target <= %.0f ms"
+          % (med("refreshStallMs"), ", ".join("%.0f" % r["refreshStallMs"] for r in mine), target))
+    print("%-30s %.1f ms median slice, %.0f ms import, library filled in %.0f ms"
+          % ("%s: other" % label, med("medianStallMs"), med("importMs"), med("fillMs")))
+    if existing == 0:
+        ratios = [r["importMs"] / r["referenceMs"] for r in mine if r["referenceMs"]]
+        print("%-30s %.0f ms through the frame, %.0f ms store alone, ratio %.2f (median)"
+              % ("%s: import time" % label, med("importMs"), med("referenceMs"),
+                 statistics.median(ratios)))
+for name, line, target, ref in (("12 MP JPEG", sys.argv[3], 250.0, "Qt alone, whole picture"),
+                                 ("1080p clip", sys.argv[4], 80.0, "probe alone")):
+    r = json.loads(line)
+    check("%s per file" % name, r["stored"] == r["files"] and r["medianMs"] <= target,
+          "%.1f ms median (max %.1f, %d files), target <= %.0f ms; reference (%s) %.1f ms, "
+          "ratio %.2f" % (r["medianMs"], r["maxMs"], r["files"], target, ref,
+                          r["referenceMedianMs"], r["medianMs"] / r["referenceMedianMs"]))
 sys.exit(0 if ok else 1)
 PY

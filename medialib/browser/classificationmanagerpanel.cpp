@@ -161,11 +161,7 @@ void ClassificationManagerPanel::importPaths(const QStringList &paths)
     if (ImportState::running())
         return;
     IExplorer *explorer = Explorer::instance();
-    QStringList duplicates;
-    for (const QString &path : paths) {
-        if (const IResourcePtr resource = explorer->resourceByPath(path))
-            duplicates.append(resource->path());
-    }
+    const QStringList duplicates = explorer->storedResourcePaths(paths);
     QString error;
     if (!duplicates.isEmpty()) {
         QMessageBox box(QMessageBox::Question, tr("询问"), tr("存在重复添加，是否覆盖所有?"),

@@ -52,6 +52,13 @@ QSize ResourceItemStyleDelegate::fitSize(const QSize &picture, const QSize &area
         height = int((width - 1) / ratio);
         --width;
     }
+    // A picture far taller or wider than the area runs out of one side
+    // before the other fits: keep a line of one pixel, as long as the area
+    // and the ratio allow.
+    if (area.width() > 0 && area.height() > 0 && (width < 1 || height < 1)) {
+        width = qBound(1, int(area.height() * ratio), qMin(area.width(), picture.width()));
+        height = qBound(1, int(width / ratio), qMin(area.height(), picture.height()));
+    }
     return QSize(qMax(width, 0), qMax(height, 0));
 }
 

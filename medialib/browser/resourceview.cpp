@@ -477,11 +477,7 @@ void ResourceView::importDroppedMimeData(const QMimeData *mime, QWidget *dialogP
     if (paths.isEmpty())
         return;
     IExplorer *explorer = Explorer::instance();
-    QStringList stored;
-    for (const QString &path : qAsConst(paths)) {
-        if (IResourcePtr resource = explorer->resourceByPath(path))
-            stored.append(resource->path());
-    }
+    const QStringList stored = explorer->storedResourcePaths(paths);
     QString error;
     if (!stored.isEmpty() && askReplaceDuplicates(dialogParent))
         explorer->removeResources(stored, error);

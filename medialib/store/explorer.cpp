@@ -128,6 +128,11 @@ IResourcePtrList Explorer::addResources(const QStringList &paths, QString &error
     return m_resourceManager->addResources(paths, error);
 }
 
+QStringList Explorer::storedResourcePaths(const QStringList &paths)
+{
+    return m_resourceManager->storedPathsAmong(paths);
+}
+
 void Explorer::cancelAddResources()
 {
     m_resourceManager->cancelAddResources();

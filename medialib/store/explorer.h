@@ -23,6 +23,7 @@ public:
     bool isDbOpen() override;
     IResourcePtrList addResources(const QStringList &paths, QString &error) override;
     void cancelAddResources() override;
+    QStringList storedResourcePaths(const QStringList &paths) override;
     bool removeResources(const QStringList &paths, QString &error) override;
     bool moveResourcesToDustbin(const QStringList &paths, QString &error) override;
     bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) override;

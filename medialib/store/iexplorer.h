@@ -36,6 +36,9 @@ public slots:
     // Asks a running addResources to stop before its next path; what was
     // stored stays. Nothing when no import runs.
     virtual void cancelAddResources() = 0;
+    // The paths among paths that are stored (normalised, in their order),
+    // found with one read of the resource table for the whole list.
+    virtual QStringList storedResourcePaths(const QStringList &paths) = 0;
     virtual bool removeResources(const QStringList &paths, QString &error) = 0;
     virtual bool moveResourcesToDustbin(const QStringList &paths, QString &error) = 0;
     virtual bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) = 0;

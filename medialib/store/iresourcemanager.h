@@ -14,6 +14,7 @@ public:
 
     virtual IResourcePtrList addResources(const QStringList &paths, QString &error) = 0;
     virtual void cancelAddResources() = 0;
+    virtual QStringList storedPathsAmong(const QStringList &paths) = 0;
     virtual bool removeResources(const QStringList &paths, QString &error) = 0;
     virtual bool moveResourcesToDustbin(const QStringList &paths, QString &error) = 0;
     virtual bool restoreResourcesFromDustbin(const QStringList &paths, QString &error) = 0;

@@ -3,9 +3,12 @@
 #include "medialib/store/globalsignalmanager.h"
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
+#include "medialib/store/resourcemanager.h"
 #include "medialib/store/setting.h"
 #include "medialib/store/sqlitecommand.h"
+#include "medialib/store/thumbnailfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,9 @@
 namespace {
 
 const char *const kTable = "resourceMananger";
+const char *const kThumbnailEnding = "thumbnail.png";
+// The longest file name, in bytes, that common Linux file systems take.
+const int kNameLimit = 255;
 
 bool inList(const QString &suffix, std::initializer_list<const char *> list)
 {
@@ -111,11 +117,28 @@ QString Resource::path() const
 QPixmap Resource::thumbnail() const
 {
     const QString file = thumbnailPath();
-    if (!QFileInfo::exists(file))
-        return QPixmap();
     // Read the file itself each time: a thumbnail written again under the
     // same name must not come from the pixmap cache.
-    return QPixmap::fromImage(QImage(file));
+    if (ThumbnailFile::usable(file)) {
+        const QImage picture(file);
+        if (!picture.isNull())
+            return QPixmap::fromImage(picture);
+    }
+    // Missing, empty or cut short (an import that was killed while writing
+    // it): taken over from the name earlier versions gave it, or made again
+    // from the media file while that is still there.
+    if (!m_path.isEmpty() && ResourceManager::adoptEarlierThumbnail(m_path, file)) {
+        const QImage picture(file);
+        if (!picture.isNull())
+            return QPixmap::fromImage(picture);
+    }
+    if (m_path.isEmpty() || !ICommon::isRegularFile(m_path))
+        return QPixmap();
+    QSize size;
+    const QPixmap picture = ThumbnailFile::make(m_path, m_type, size);
+    if (!picture.isNull())
+        ThumbnailFile::write(picture, file);
+    return picture;
 }
 
 QString Resource::thumbnailPath() const
@@ -123,17 +146,63 @@ QString Resource::thumbnailPath() const
     return thumbnailPathFor(m_path, Setting::instance()->resourceThumbnailFolder());
 }
 
+QString Resource::thumbnailSource(const QString &path)
+{
+    const QFileInfo info(path);
+    return ICommon::normalizePath(info.absolutePath() + QDir::separator() + info.baseName()
+                                  + QLatin1String(kThumbnailEnding));
+}
+
+QString Resource::flatThumbnailName(const QString &source)
+{
+    QString flat = source;
+    flat.remove(QLatin1Char(':'));
+    flat.replace(QString(QDir::separator()), QStringLiteral("_"));
+    return flat;
+}
+
+QString Resource::thumbnailName(const QString &source)
+{
+    const QString flat = flatThumbnailName(source);
+    // The flat name is the source's own unless the source holds a '_' or a
+    // ':' (past a drive letter's), which makes it one of several sources
+    // that flatten alike; and it must fit the file-name limit.
+    const int colonFrom = source.size() > 1 && source.at(0).isLetter()
+                                  && source.at(1) == QLatin1Char(':')
+                              ? 2
+                              : 0;
+    if (!source.contains(QLatin1Char('_')) && source.indexOf(QLatin1Char(':'), colonFrom) < 0
+        && QFile::encodeName(flat).size() <= kNameLimit)
+        return flat;
+    // Otherwise the end of the flat name, a digest of the whole source and
+    // ".thumbnail.png". A flat name never has a '.' right before its ending
+    // (the base name stops at the first dot), so the two kinds never meet.
+    const QByteArray digest =
+        QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    const QString ending = QLatin1Char('.') + QLatin1String(digest) + QLatin1Char('.')
+                           + QLatin1String(kThumbnailEnding);
+    QString stem = flat.left(flat.size() - int(qstrlen(kThumbnailEnding)));
+    const int room = kNameLimit - QFile::encodeName(ending).size();
+    int start = stem.size();
+    int bytes = 0;
+    while (start > 0) {
+        int step = 1;
+        if (stem.at(start - 1).isLowSurrogate() && start > 1 && stem.at(start - 2).isHighSurrogate())
+            step = 2;
+        const int width = QFile::encodeName(stem.mid(start - step, step)).size();
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        start -= step;
+    }
+    return stem.mid(start) + ending;
+}
+
 QString Resource::thumbnailPathFor(const QString &path, const QString &thumbnailFolder)
 {
     const QString separator = QString(QDir::separator());
-    const QFileInfo info(path);
-    QString flat = ICommon::normalizePath(info.absolutePath() + separator + info.baseName()
-                                          + QStringLiteral("thumbnail.png"));
-    flat.remove(QLatin1Char(':'));
-    flat.replace(separator, QStringLiteral("_"));
-    if (!flat.isEmpty() && !flat.startsWith(separator))
-        flat.prepend(separator);
-    return ICommon::normalizePath(thumbnailFolder + separator + flat);
+    return ICommon::normalizePath(thumbnailFolder + separator
+                                  + thumbnailName(thumbnailSource(path)));
 }
 
 QSize Resource::resolution() const

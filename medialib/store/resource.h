@@ -54,8 +54,19 @@ public:
 
     // The thumbnail file of the media file at path inside thumbnailFolder.
     // Files of one folder whose names agree up to the first dot map to the
-    // same file, and so can paths that differ only in separators and '_'.
+    // same file (they have the same thumbnailSource); other files never do.
     static QString thumbnailPathFor(const QString &path, const QString &thumbnailFolder);
+    // What decides the thumbnail of path: its folder and base name, followed
+    // by "thumbnail.png", normalised.
+    static QString thumbnailSource(const QString &path);
+    // The thumbnail's file name for a source: the source with ':' removed
+    // and separators made '_' where no other source gives that name and it
+    // fits the file-name limit; otherwise its end plus a digest of the
+    // source, ending in ".thumbnail.png".
+    static QString thumbnailName(const QString &source);
+    // The name earlier versions gave every source: ':' removed, separators
+    // made '_' (thumbnailName keeps it where it is unambiguous and fits).
+    static QString flatThumbnailName(const QString &source);
 
 private:
     // Fills the fields from value(column), column an index into kRowKeys.

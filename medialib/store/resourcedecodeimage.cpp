@@ -14,12 +14,62 @@
 
 namespace {
 
+const int kThumbnailWidth = 400;
+
 bool startVips()
 {
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] { ok = VIPS_INIT("lumaretassist") == 0; });
     return ok;
+}
+
+// The picture of an 8-bit image of 1, 3 or 4 bands as a QImage in the
+// format Qt's own readers give such a picture; null for other images.
+QImage toQImage(VipsImage *bytes)
+{
+    if (vips_image_wio_input(bytes) != 0)
+        return QImage();
+    const int width = vips_image_get_width(bytes);
+    const int height = vips_image_get_height(bytes);
+    const int bands = vips_image_get_bands(bytes);
+    const uchar *pixels = static_cast<const uchar *>(VIPS_IMAGE_ADDR(bytes, 0, 0));
+    const int stride = int(VIPS_IMAGE_SIZEOF_LINE(bytes));
+    if (!pixels)
+        return QImage();
+    switch (bands) {
+    case 1:
+        return QImage(pixels, width, height, stride, QImage::Format_Grayscale8).copy();
+    case 3:
+        return QImage(pixels, width, height, stride, QImage::Format_RGB888)
+            .convertToFormat(QImage::Format_RGB32);
+    case 4:
+        return QImage(pixels, width, height, stride, QImage::Format_RGBA8888)
+            .convertToFormat(QImage::Format_ARGB32);
+    default:
+        return QImage();
+    }
+}
+
+// thumb (taken over) in the given colour space with 8-bit bands, copied
+// out; a null image when that fails or the band count does not fit.
+QImage convertedCopy(VipsImage *thumb, VipsInterpretation space)
+{
+    VipsImage *converted = nullptr;
+    const int status = vips_colourspace(thumb, &converted, space, nullptr);
+    g_object_unref(thumb);
+    if (status != 0)
+        return QImage();
+    VipsImage *bytes = converted;
+    if (vips_image_get_format(converted) != VIPS_FORMAT_UCHAR) {
+        const int cast = vips_cast(converted, &bytes, VIPS_FORMAT_UCHAR, nullptr);
+        g_object_unref(converted);
+        if (cast != 0)
+            return QImage();
+    }
+    const QImage result = toQImage(bytes);
+    g_object_unref(bytes);
+    return result;
 }
 
 // A 320 x 180 thumbnail of the file through libvips; a null image when it
@@ -31,35 +81,35 @@ QImage vipsThumbnail(const char *path)
                        FALSE, nullptr)
         != 0)
         return QImage();
-    VipsImage *srgb = nullptr;
-    const int converted = vips_colourspace(thumb, &srgb, VIPS_INTERPRETATION_sRGB, nullptr);
-    g_object_unref(thumb);
-    if (converted != 0)
-        return QImage();
-    VipsImage *bytes = nullptr;
-    if (vips_image_get_format(srgb) != VIPS_FORMAT_UCHAR) {
-        const int cast = vips_cast(srgb, &bytes, VIPS_FORMAT_UCHAR, nullptr);
-        g_object_unref(srgb);
-        if (cast != 0)
-            return QImage();
-    } else {
-        bytes = srgb;
-    }
+    return convertedCopy(thumb, VIPS_INTERPRETATION_sRGB);
+}
+
+// The file at path reduced to the given width (the height following) by
+// libvips, which decodes the file at a fraction of its size where its format
+// allows (JPEG, WebP, TIFF pyramids) and otherwise reduces it line by line;
+// a null image when libvips cannot do it. Grey pictures stay grey, as Qt
+// reads them.
+QImage vipsReduced(const char *path, int width)
+{
+    VipsImage *thumb = nullptr;
     QImage result;
-    if (vips_image_wio_input(bytes) == 0) {
-        const int width = vips_image_get_width(bytes);
-        const int height = vips_image_get_height(bytes);
-        const int bands = vips_image_get_bands(bytes);
-        const uchar *pixels = static_cast<const uchar *>(VIPS_IMAGE_ADDR(bytes, 0, 0));
-        if (pixels && (bands == 3 || bands == 4)) {
-            const QImage::Format format =
-                bands == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888;
-            result = QImage(pixels, width, height, int(VIPS_IMAGE_SIZEOF_LINE(bytes)), format)
-                         .copy();
-        }
+    if (vips_thumbnail(path, &thumb, width, "height", VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN,
+                       "auto_rotate", FALSE, nullptr)
+        == 0) {
+        const bool grey = vips_image_get_bands(thumb) == 1;
+        result = convertedCopy(thumb, grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
     }
-    g_object_unref(bytes);
+    if (result.isNull())
+        vips_error_clear();
     return result;
+}
+
+// The size Qt's smooth scaling to a width of 400 gives a W x H picture,
+// never less than one pixel high.
+QSize widthFitted(const QSize &size)
+{
+    const double factor = double(kThumbnailWidth) / size.width();
+    return QSize(kThumbnailWidth, qMax(1, int(factor * size.height() + 0.9999)));
 }
 
 } // namespace
@@ -97,22 +147,28 @@ int ResourceDecodeImage::DecodeImageInfo(const char *path)
     const QSize header = reader.size();
     if (header.width() > 0 && header.height() > 0) {
         const int limit = 16000;
+        QSize read = header;
         if (header.width() > limit || header.height() > limit) {
-            QSize scaled;
             if (header.width() >= header.height())
-                scaled = QSize(limit, int(qint64(header.height()) * limit / header.width()));
+                read = QSize(limit, int(qint64(header.height()) * limit / header.width()));
             else
-                scaled = QSize(int(qint64(header.width()) * limit / header.height()), limit);
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+                read = QSize(int(qint64(header.width()) * limit / header.height()), limit);
+            read = read.expandedTo(QSize(1, 1));
+            reader.setScaledSize(read);
         }
-        const QImage image = reader.read();
+        const QSize thumbSize = widthFitted(read);
+        // A large picture is reduced by libvips while it is decoded, to
+        // twice the thumbnail's width, and brought to the thumbnail's size
+        // from there as from the whole picture: the same size, far less work.
+        QImage image;
+        if (read.width() > 2 * kThumbnailWidth && startVips())
+            image = vipsReduced(path, 2 * kThumbnailWidth);
+        if (image.isNull())
+            image = reader.read();
         if (!image.isNull()) {
-            QImage thumb = image.scaledToWidth(400, Qt::SmoothTransformation);
-            // A picture far wider than high scales to no rows at all.
-            if (thumb.isNull())
-                thumb = image.scaled(400, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_size = header;
-            m_picture = QPixmap::fromImage(thumb);
+            m_picture = QPixmap::fromImage(
+                image.scaled(thumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             return 1;
         }
     }

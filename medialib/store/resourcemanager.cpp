@@ -4,19 +4,17 @@
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
-#include "medialib/store/resourcedecodeimage.h"
-#include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 #include "medialib/store/sqlitecommand.h"
 #include "medialib/store/storequery.h"
-
-#include "src/lumaretresources.h"
+#include "medialib/store/thumbnailfile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -66,9 +64,10 @@ const TextSet &textSet(sqlite3_context *context, sqlite3_value **values, int ind
 
 // lumaret_removal_candidate(path, paths, keys): whether a stored row is one
 // of the paths being removed or may share a thumbnail with one of them; keys
-// are the thumbnails' names without "thumbnail.png". A clean absolute path
-// flattens character by character (a separator becomes '_'), so for those
-// the answer is exact; any other path is a candidate, checked by the caller.
+// are the thumbnails' sources without "thumbnail.png". For a clean absolute
+// path the source is the path up to the first dot of its file name, so for
+// those the answer is exact; any other path is a candidate, checked by the
+// caller.
 // One pass over the text per row, so the whole removal reads the table once.
 void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
 {
@@ -86,7 +85,6 @@ void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
         sqlite3_result_int(context, 1);
         return;
     }
-    std::string flat = text;
     int nameStart = 0;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = path[i];
@@ -95,15 +93,14 @@ void removalCandidate(sqlite3_context *context, int, sqlite3_value **values)
             sqlite3_result_int(context, 1);
             return;
         }
-        if (c == '/') {
+        if (c == '/')
             nameStart = i + 1;
-            flat[size_t(i)] = '_';
-        }
     }
-    const size_t dot = flat.find('.', size_t(nameStart));
+    std::string source = text;
+    const size_t dot = source.find('.', size_t(nameStart));
     if (dot != std::string::npos)
-        flat.resize(dot);
-    sqlite3_result_int(context, keys.count(flat) ? 1 : 0);
+        source.resize(dot);
+    sqlite3_result_int(context, keys.count(source) ? 1 : 0);
 }
 #endif
 
@@ -129,26 +126,26 @@ bool registerRemovalCandidate()
 #endif
 }
 
-// The thumbnail's own name without its fixed ending, cut at a NUL character
+// What decides the thumbnail without its fixed ending, cut at a NUL character
 // (the database cuts text there; rows found are checked by the full name).
 QString thumbnailKey(const QString &path)
 {
-    const QString name = QFileInfo(Resource::thumbnailPathFor(path, QString())).fileName();
-    QString key = name.left(name.size() - int(qstrlen("thumbnail.png")));
+    const QString source = Resource::thumbnailSource(path);
+    QString key = source.left(source.size() - int(qstrlen("thumbnail.png")));
     const int nul = key.indexOf(QChar(0));
     if (nul >= 0)
         key.truncate(nul);
     return key;
 }
 
-// The same selection in plain SQL, for one path: clean absolute paths match
-// the key as a LIKE pattern whose '_' stays a wildcard; paths that flatten
-// otherwise (relative, with "//", "/.", ':' or a backslash) are always taken.
+// The same selection in plain SQL, for one path: clean absolute paths that
+// begin with the key; paths that name their thumbnail otherwise (relative,
+// with "//", "/.", ':' or a backslash) are always taken.
 bool selectCandidatesPlain(const QString &path, QList<QVariantMap> &rows, QString &error)
 {
     QString pattern;
     for (const QChar c : thumbnailKey(path)) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('/'))
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('/'))
             pattern.append(QLatin1Char('/'));
         pattern.append(c);
     }
@@ -170,24 +167,6 @@ QByteArray joinedUtf8(const QStringList &texts)
         joined.append(texts.at(i).toUtf8());
     }
     return joined;
-}
-
-QString kindIcon(int type)
-{
-    switch (type) {
-    case ResourceTypeAudio:
-        return QStringLiteral(":/src/Icons/MeiZi/audioRes.png");
-    case ResourceTypePpt:
-        return QStringLiteral(":/src/Icons/MeiZi/pptRes.png");
-    case ResourceTypePdf:
-        return QStringLiteral(":/src/Icons/MeiZi/pdfRes.png");
-    case ResourceTypeWord:
-        return QStringLiteral(":/src/Icons/MeiZi/wordRes.png");
-    case ResourceTypeExcel:
-        return QStringLiteral(":/src/Icons/MeiZi/excelRes.png");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -243,10 +222,27 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     // the request can arrive from inside that signal.
     m_addRunning = true;
     m_cancelAdd = false;
-    for (const QString &path : paths) {
+    // The paths stored already, found with one read of the table: it has
+    // no index on the path, so a query per path would read all of it every
+    // time. When that fails each path is looked up on its own.
+    QStringList normalizedPaths;
+    for (const QString &path : paths)
+        normalizedPaths.append(ICommon::normalizePath(path));
+    QSet<QString> stored;
+    const bool known = readStoredPaths(normalizedPaths, stored, error);
+    for (const QString &normalized : qAsConst(normalizedPaths)) {
         if (m_cancelAdd)
             break;
-        IResourcePtr resource = addResource(ICommon::normalizePath(path), error);
+        IResourcePtr resource;
+        if (!known) {
+            resource = addResource(normalized, error);
+        } else if (stored.contains(normalized)) {
+            repairThumbnail(normalized);
+        } else {
+            resource = storeResource(normalized, error);
+            if (resource)
+                stored.insert(normalized);
+        }
         if (!resource)
             continue;
         added.append(resource);
@@ -260,6 +256,51 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
     return added;
 }
 
+bool ResourceManager::readStoredPaths(const QStringList &paths, QSet<QString> &stored,
+                                      QString &error)
+{
+    // The database compares while it reads the table, so only the paths
+    // found are handed over; the list goes in as few statements as the
+    // limit on bound values allows.
+    const int chunk = 10000;
+    for (int from = 0; from < paths.size(); from += chunk) {
+        const QStringList part = paths.mid(from, chunk);
+        QStringList markers;
+        QVariantList values;
+        for (const QString &path : part) {
+            markers.append(QStringLiteral("?"));
+            values.append(path);
+        }
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        if (!StoreQuery::execPrepared(query,
+                                      QStringLiteral("select resourcePath from resourceMananger "
+                                                     "where resourcePath in (%1)")
+                                          .arg(markers.join(QLatin1Char(','))),
+                                      values, error))
+            return false;
+        while (query.next())
+            stored.insert(query.value(0).toString());
+    }
+    return true;
+}
+
+QStringList ResourceManager::storedPathsAmong(const QStringList &paths)
+{
+    QStringList normalized;
+    for (const QString &path : paths)
+        normalized.append(ICommon::normalizePath(path));
+    QSet<QString> stored;
+    QString error;
+    const bool known = readStoredPaths(normalized, stored, error);
+    QStringList found;
+    for (const QString &path : qAsConst(normalized)) {
+        if (known ? stored.contains(path) : bool(resourceByPath(path)))
+            found.append(path);
+    }
+    return found;
+}
+
 void ResourceManager::cancelAddResources()
 {
     if (m_addRunning)
@@ -268,9 +309,64 @@ void ResourceManager::cancelAddResources()
 
 IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
 {
-    if (SqliteCommand::instance()->rowExists(m_table, QStringLiteral("resourcePath"), path, error))
+    if (SqliteCommand::instance()->rowExists(m_table, QStringLiteral("resourcePath"), path, error)) {
+        repairThumbnail(path);
         return IResourcePtr();
+    }
+    return storeResource(path, error);
+}
 
+void ResourceManager::repairThumbnail(const QString &path)
+{
+    const int type = Resource::typeFromSuffixOnly(path);
+    if (type == ResourceTypeUnknown || type == ResourceTypeDirectory)
+        return;
+    const QString file =
+        Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder());
+    if (ThumbnailFile::usable(file) || adoptEarlierThumbnail(path, file))
+        return;
+    QSize size;
+    ThumbnailFile::write(ThumbnailFile::make(path, type, size), file);
+}
+
+bool ResourceManager::adoptEarlierThumbnail(const QString &path, const QString &file)
+{
+    const QString source = Resource::thumbnailSource(path);
+    const QString flat = Resource::flatThumbnailName(source);
+    const QString earlier = ICommon::normalizePath(QFileInfo(file).path() + QDir::separator() + flat);
+    if (earlier == file || !ThumbnailFile::usable(earlier))
+        return false;
+    // Every stored path that may flatten alike: '_' in the name stands for
+    // a separator or itself, ':' was dropped, unclean paths flatten their
+    // own way.
+    QString pattern;
+    for (const QChar c : flat.left(flat.size() - int(qstrlen("thumbnail.png")))) {
+        if (c == QChar(0))
+            break;
+        if (c == QLatin1Char('%') || c == QLatin1Char('/'))
+            pattern.append(QLatin1Char('/'));
+        pattern.append(c);
+    }
+    pattern.append(QLatin1Char('%'));
+    QList<QVariantMap> rows;
+    QString error;
+    if (!StoreQuery::selectRows(
+            QStringLiteral("select resourcePath from resourceMananger where resourcePath like ? "
+                           "escape '/' or substr(resourcePath, 1, 1) <> '/' "
+                           "or instr(resourcePath, '//') > 0 or instr(resourcePath, '/.') > 0 "
+                           "or instr(resourcePath, ':') > 0 or instr(resourcePath, '\\') > 0"),
+            QVariantList{pattern}, rows, error))
+        return false;
+    for (const QVariantMap &row : qAsConst(rows)) {
+        const QString other = Resource::thumbnailSource(row.value(QStringLiteral("resourcePath")).toString());
+        if (other != source && Resource::flatThumbnailName(other) == flat)
+            return false; // it may show the other one's picture
+    }
+    return ThumbnailFile::copy(earlier, file);
+}
+
+IResourcePtr ResourceManager::storeResource(const QString &path, QString &error)
+{
     Resource *resource = new Resource(path);
     const int type = resource->type();
     if (type == ResourceTypeUnknown) {
@@ -279,27 +375,7 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
     }
 
     QSize size(0, 0);
-    QPixmap picture;
-    const QByteArray file = path.toUtf8();
-    if (type == ResourceTypeVideo) {
-        ResourceDecodeMedia *probe = ResourceDecodeMedia::instance();
-        probe->DecodeVideoInfo(file.constData());
-        size = probe->size();
-        picture = probe->picture();
-    } else if (type == ResourceTypeImage) {
-        ResourceDecodeImage *probe = ResourceDecodeImage::instance();
-        probe->DecodeImageInfo(file.constData());
-        size = probe->size();
-        picture = probe->picture();
-    } else {
-        const QString icon = kindIcon(type);
-        if (!icon.isEmpty()) {
-            lumaretInitResources();
-            const QPixmap kind(icon);
-            if (!kind.isNull())
-                picture = kind.scaled(108, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        }
-    }
+    const QPixmap picture = ThumbnailFile::make(path, type, size);
 
     QVariantMap map;
     if (type != ResourceTypeDirectory) {
@@ -314,9 +390,12 @@ IResourcePtr ResourceManager::addResource(const QString &path, QString &error)
     if (!SqliteCommand::instance()->insert(m_table, map, error))
         return IResourcePtr();
 
+    // A file already there is kept (files of one folder that agree up to the
+    // first dot share it) unless it is empty or cut short, as a write that
+    // was interrupted leaves it.
     const QString thumbnail = pointer->thumbnailPath();
-    if (!QFileInfo::exists(thumbnail) && !picture.isNull())
-        picture.save(thumbnail);
+    if (!ThumbnailFile::usable(thumbnail))
+        ThumbnailFile::write(picture, thumbnail);
     return pointer;
 }
 

@@ -1,9 +1,17 @@
-// Imports a folder of generated small pictures into a fresh library through
-// the media-library frame (the folder menu's import step), and measures how
-// long the event loop was held at most while it ran: a 5 ms timer notes the
-// gaps between its runs. A reference import of as many other pictures goes
-// straight to the store without any view. Prints one JSON line.
-// Usage: medialib-import-bench <work folder> [count]
+// Imports a folder of generated small pictures into a library through the
+// media-library frame (the folder menu's import step), and measures how long
+// the event loop was held at most while it ran: a 5 ms timer notes the gaps
+// between its runs. The library may hold rows already, written straight
+// through SQLite in one transaction. A reference import of as many other
+// pictures goes straight to the store without any view. Prints one JSON line.
+//
+// The second form imports the given files one by one through the store and
+// gives each file's time, read from the progress announcements; beside it
+// the reference: for pictures the whole picture read and scaled to the
+// thumbnail's width, as Qt alone does it; for videos the probe alone.
+//
+// Usage: medialib-import-bench <work folder> [count] [rows already there]
+//        medialib-import-bench --files <work folder> <file>...
 
 #include "medialib/browser/classificationmanagerpanel.h"
 #include "medialib/browser/classificationmanagerview.h"
@@ -15,6 +23,9 @@
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
 #include "medialib/store/icommon.h"
+#include "medialib/store/medialibtypes.h"
+#include "medialib/store/resource.h"
+#include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
 #include "src/lumaretresources.h"
 #include "transcode/core/vipsinit.h"
@@ -22,13 +33,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,6 +98,17 @@ public:
     {
         return m_gaps.empty() ? 0 : *std::max_element(m_gaps.begin(), m_gaps.end());
     }
+    // The longest gap that ended up to (before) or after a moment, in ms.
+    double maxMs(double moment, bool before) const
+    {
+        double longest = 0;
+        for (size_t i = 0; i < m_gaps.size(); ++i) {
+            if ((m_ends[i] <= moment) == before)
+                longest = std::max(longest, m_gaps[i]);
+        }
+        return longest;
+    }
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
     double percentileMs(double p) const
     {
         if (m_gaps.empty())
@@ -89,6 +118,18 @@ public:
         return sorted[size_t(p * double(sorted.size() - 1))];
     }
     size_t samples() const { return m_gaps.size(); }
+    // The longest gaps as [length, end] pairs in ms, longest first.
+    QJsonArray longest(int count) const
+    {
+        std::vector<size_t> order(m_gaps.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_gaps[a] > m_gaps[b]; });
+        QJsonArray result;
+        for (size_t i = 0; i < order.size() && int(i) < count; ++i)
+            result.append(QJsonArray{m_gaps[order[i]], m_ends[order[i]]});
+        return result;
+    }
     // When the longest gap ended, in ms from the start.
     double maxEndMs() const
     {
@@ -114,6 +155,98 @@ private:
     std::vector<double> m_ends;
 };
 
+// Writes rows resources of files that do not exist straight into the open
+// library, in one transaction.
+bool prefill(int rows)
+{
+    if (rows <= 0)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "insert into resourceMananger (resourceId, resourcePath, resourceName, "
+        "resouceFeatureCode, resourceAddDate, resourceSize, resourceResolutionWidth, "
+        "resourceResolutionHeight, isDelete) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("clip%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
+        query.addBindValue(QUuid::createUuid().toString());
+        query.addBindValue(QStringLiteral("/bench-prefill/folder%1/").arg(i / 1000) + name);
+        query.addBindValue(name);
+        query.addBindValue(QStringLiteral("1000_1234"));
+        query.addBindValue(date);
+        query.addBindValue(QStringLiteral("1000"));
+        query.addBindValue(QStringLiteral("1920"));
+        query.addBindValue(QStringLiteral("1080"));
+        query.addBindValue(QStringLiteral("0"));
+        if (!query.exec()) {
+            std::fprintf(stderr, "prefill: %s\n", qPrintable(query.lastError().text()));
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Per-file import times of files through the store, and the reference.
+int perFile(const QDir &work, const QStringList &files)
+{
+    IExplorer *explorer = Explorer::instance();
+    QString error;
+    QDir().mkpath(work.filePath(QStringLiteral("filelib")));
+    Setting::instance()->createLibrary(work.filePath(QStringLiteral("filelib")),
+                                       QStringLiteral("Files"));
+    if (!explorer->createDb(Setting::instance()->resourceDbPath(), error)) {
+        std::fprintf(stderr, "library: %s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer clock;
+    std::vector<double> marks;
+    QObject::connect(explorer, &IExplorer::resourceAdding, explorer,
+                     [&](qulonglong) { marks.push_back(double(clock.nsecsElapsed()) / 1e6); });
+    clock.start();
+    const int stored = explorer->addResources(files, error).size();
+    std::vector<double> times;
+    for (size_t i = 0; i < marks.size(); ++i)
+        times.push_back(marks[i] - (i ? marks[i - 1] : 0.0));
+
+    std::vector<double> references;
+    for (const QString &file : files) {
+        clock.restart();
+        if (Resource::typeFromSuffixOnly(file) == ResourceTypeVideo) {
+            ResourceDecodeMedia::instance()->DecodeVideoInfo(file.toUtf8().constData());
+        } else {
+            QImageReader reader(file);
+            const QImage image = reader.read().scaledToWidth(400, Qt::SmoothTransformation);
+            if (image.isNull())
+                return 1;
+        }
+        references.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    QJsonArray each;
+    for (double t : times)
+        each.append(t);
+    const QJsonObject result{{"files", int(files.size())},
+                             {"stored", stored},
+                             {"medianMs", median(times)},
+                             {"maxMs", times.empty() ? 0 : *std::max_element(times.begin(), times.end())},
+                             {"referenceMedianMs", median(references)},
+                             {"times", each}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return stored == files.size() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,32 +257,42 @@ int main(int argc, char **argv)
     lumaretInitResources();
     lumaretInitVips(argv[0]);
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--files"))
+        return perFile(QDir(args.at(2)), args.mid(3));
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: medialib-import-bench <work folder> [count]\n");
+        std::fprintf(stderr, "usage: medialib-import-bench <work folder> [count] [rows]\n"
+                             "       medialib-import-bench --files <work folder> <file>...\n");
         return 2;
     }
     const QDir work(args.at(1));
     const int count = args.size() > 2 ? args.at(2).toInt() : 1000;
+    const int existing = args.size() > 3 ? args.at(3).toInt() : 0;
     const QString media = work.filePath(QStringLiteral("media"));
     const QString reference = work.filePath(QStringLiteral("reference"));
-    if (!writePictures(media, count, 0) || !writePictures(reference, count, 180)) {
+    if (!writePictures(media, count, 0) || (existing == 0 && !writePictures(reference, count, 180))) {
         std::fprintf(stderr, "cannot write the pictures\n");
         return 1;
     }
 
     IExplorer *explorer = Explorer::instance();
     QString error;
-    // Reference: the store alone, in a library of its own.
-    QDir().mkpath(work.filePath(QStringLiteral("reflib")));
-    Setting::instance()->createLibrary(work.filePath(QStringLiteral("reflib")), QStringLiteral("Ref"));
-    if (!explorer->createDb(Setting::instance()->resourceDbPath(), error)) {
-        std::fprintf(stderr, "reference library: %s\n", qPrintable(error));
-        return 1;
-    }
     QElapsedTimer clock;
-    clock.start();
-    const int referenceRows = explorer->addResources(ICommon::getFileList(reference), error).size();
-    const double referenceMs = double(clock.nsecsElapsed()) / 1e6;
+    int referenceRows = 0;
+    double referenceMs = 0;
+    // Reference: the store alone, in an empty library of its own (only with
+    // an empty library under test, where the two compare).
+    if (existing == 0) {
+        QDir().mkpath(work.filePath(QStringLiteral("reflib")));
+        Setting::instance()->createLibrary(work.filePath(QStringLiteral("reflib")),
+                                           QStringLiteral("Ref"));
+        if (!explorer->createDb(Setting::instance()->resourceDbPath(), error)) {
+            std::fprintf(stderr, "reference library: %s\n", qPrintable(error));
+            return 1;
+        }
+        clock.start();
+        referenceRows = explorer->addResources(ICommon::getFileList(reference), error).size();
+        referenceMs = double(clock.nsecsElapsed()) / 1e6;
+    }
 
     QDir().mkpath(work.filePath(QStringLiteral("lib")));
     Setting::instance()->createLibrary(work.filePath(QStringLiteral("lib")), QStringLiteral("Bench"));
@@ -157,6 +300,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "library: %s\n", qPrintable(error));
         return 1;
     }
+    QElapsedTimer fillClock;
+    fillClock.start();
+    if (!prefill(existing)) {
+        std::fprintf(stderr, "cannot fill the library\n");
+        return 1;
+    }
+    const double fillMs = double(fillClock.nsecsElapsed()) / 1e6;
     MRMSystem frame;
     frame.resize(1280, 720);
     frame.show();
@@ -172,9 +322,15 @@ int main(int argc, char **argv)
 
     StallMeter meter;
     double importMs = 0;
+    // The event processing after the last stored resource: the gaps up to it
+    // are the import's own slices, the ones after it include the refresh of
+    // the grid and the tree that the new resources bring.
+    double lastAddingMs = 0;
+    QObject::connect(explorer, &IExplorer::resourceAdding, &frame,
+                     [&](qulonglong) { lastAddingMs = meter.nowMs(); });
     QTimer::singleShot(50, &frame, [&] {
         meter.start();
-        clock.restart();
+        clock.start();
         frame.classificationManagerPanel()->importPaths(ICommon::getFileList(media));
         importMs = double(clock.nsecsElapsed()) / 1e6;
         // Let the deferred work after the import (counts, first paint) run
@@ -187,10 +343,12 @@ int main(int argc, char **argv)
     app.exec();
 
     ResourceView *grid = frame.resourceViewPanel()->resourceView();
-    const int rows = explorer->allResources().size();
+    const int rows = explorer->allResources().size() - existing;
     const QString treeCount =
         frame.classificationManagerPanel()->view()->allItem()->itemWidget()->countLabel()->text();
     QJsonObject result{{"files", count},
+                       {"existing", existing},
+                       {"fillMs", fillMs},
                        {"rows", rows},
                        {"gridItems", grid->listWidget()->count()},
                        {"treeCount", treeCount},
@@ -199,9 +357,12 @@ int main(int argc, char **argv)
                        {"referenceMs", referenceMs},
                        {"maxStallMs", meter.maxMs()},
                        {"maxStallEndMs", meter.maxEndMs()},
+                       {"importStallMs", meter.maxMs(lastAddingMs + 1.0, true)},
+                       {"refreshStallMs", meter.maxMs(lastAddingMs + 1.0, false)},
                        {"p99StallMs", meter.percentileMs(0.99)},
                        {"medianStallMs", meter.percentileMs(0.5)},
                        {"loopSamples", int(meter.samples())},
+                       {"longestStalls", meter.longest(5)},
                        {"barValues", barValues},
                        {"barHidden", !bar->isVisible()}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());

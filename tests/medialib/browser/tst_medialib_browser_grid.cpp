@@ -126,6 +126,12 @@ void TestMedialibBrowserGrid::fitSize_data()
     QTest::newRow("exactly the area") << QSize(190, 104) << QSize(190, 104) << QSize(190, 104);
     QTest::newRow("tall") << QSize(100, 400) << QSize(190, 104) << QSize(26, 104);
     QTest::newRow("small tiles") << QSize(400, 225) << QSize(94, 50) << QSize(90, 50);
+    // A 60 x 12000 picture's thumbnail, and the same turned: never a side of
+    // no pixels.
+    QTest::newRow("very tall") << QSize(400, 80000) << QSize(190, 104) << QSize(1, 104);
+    QTest::newRow("very wide") << QSize(80000, 400) << QSize(190, 104) << QSize(190, 1);
+    QTest::newRow("very tall, short picture") << QSize(2, 80) << QSize(190, 20) << QSize(1, 20);
+    QTest::newRow("tall, one pixel wide") << QSize(1, 500) << QSize(190, 104) << QSize(1, 104);
 }
 
 void TestMedialibBrowserGrid::fitSize()

@@ -44,6 +44,8 @@ private slots:
     void audioResourceMap();
     void thumbnailPath_data();
     void thumbnailPath();
+    void thumbnailNamesKeepPathsApart_data();
+    void thumbnailNamesKeepPathsApart();
     void thumbnailLoadsFromDisk();
     void resourceRenameWritesThroughAndAnnouncesSnapshot();
     void equalValuesRunNoStatement();
@@ -230,9 +232,6 @@ void TestMedialibEntities::thumbnailPath_data()
                                              << "_home_u_m_clipthumbnail.png";
     QTest::newRow("up to the first dot") << "/home/u/m/clip.final.mp4"
                                          << "_home_u_m_clipthumbnail.png";
-    QTest::newRow("underscore folds with separator") << "/a_b/c.mp4" << "_a_b_cthumbnail.png";
-    QTest::newRow("the same from the other side") << "/a/b_c.mp4" << "_a_b_cthumbnail.png";
-    QTest::newRow("colon removed") << "/x:y/z.mp4" << "_xy_zthumbnail.png";
     QTest::newRow("backslashes as separators") << "/m\\n\\o.mp4" << "_m_n_othumbnail.png";
     QTest::newRow("root file") << "/clip.mp4" << "_clipthumbnail.png";
     QTest::newRow("case kept") << "/m/Clip.MP4" << "_m_Clipthumbnail.png";
@@ -248,6 +247,52 @@ void TestMedialibEntities::thumbnailPath()
     Setting::instance()->setValue("resourceThumbnailFolder", "/other/thumbs");
     QCOMPARE(resource.thumbnailPath(), QStringLiteral("/other/thumbs/") + name);
     Setting::instance()->setValue("resourceThumbnailFolder", m_thumbs);
+}
+
+void TestMedialibEntities::thumbnailNamesKeepPathsApart_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("shared");
+    // 8 Chinese characters of 3 bytes each, ten times: a folder name of 240
+    // bytes, a path of about 290.
+    const QString longFolder =
+        QStringLiteral("/home/u/") + QStringLiteral("舞台灯光视频素材").repeated(10);
+    QTest::newRow("separator against underscore")
+        << QStringList{"/col/a_b/x.png", "/col/a/b_x.png", "/col/a/b/x.png", "/col_a/b/x.png",
+                       "/col/a__b/x.png"}
+        << false;
+    QTest::newRow("colon") << QStringList{"/x:y/z.mp4", "/xy/z.mp4", "/x/y:z.mp4"} << false;
+    QTest::newRow("siblings in a folder with '_'")
+        << QStringList{"/c/a_b/x.png", "/c/a_b/x.jpg", "/c/a_b/x.final.mov"} << true;
+    QTest::newRow("siblings of a long path")
+        << QStringList{longFolder + "/片段.mp4", longFolder + "/片段.png"} << true;
+    QTest::newRow("long paths apart at the start")
+        << QStringList{"/a" + longFolder + "/片段.mp4", "/b" + longFolder + "/片段.mp4",
+                       longFolder + "/片段一.mp4", longFolder + "_/片段.mp4"}
+        << false;
+    QTest::newRow("long path against its flat twin")
+        << QStringList{longFolder + "/a/b.mp4", longFolder + "/a_b.mp4"} << false;
+}
+
+void TestMedialibEntities::thumbnailNamesKeepPathsApart()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(bool, shared);
+    QSet<QString> names;
+    for (const QString &path : qAsConst(paths)) {
+        const QString file = Resource::thumbnailPathFor(path, m_thumbs);
+        QCOMPARE(QFileInfo(file).path(), m_thumbs);
+        QCOMPARE(Resource::thumbnailPathFor(path, m_thumbs), file); // found again alike
+        const QString name = QFileInfo(file).fileName();
+        QVERIFY2(name.endsWith(QLatin1String("thumbnail.png")), qPrintable(name));
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        // The file system takes the name.
+        QFile out(file);
+        QVERIFY2(out.open(QIODevice::WriteOnly), qPrintable(out.errorString()));
+        out.close();
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), shared ? 1 : paths.size());
 }
 
 void TestMedialibEntities::thumbnailLoadsFromDisk()

@@ -125,6 +125,13 @@ private slots:
     void sharedThumbnailIsKept();
     void unknownSuffixLeavesErrorAlone();
     void namedPipesAreNotRead();
+    void damagedThumbnailIsMadeAgain_data();
+    void damagedThumbnailIsMadeAgain();
+    void lookAlikeAndLongPathsGetTheirOwnThumbnails();
+    void earlierThumbnailNameIsTakenOver_data();
+    void earlierThumbnailNameIsTakenOver();
+    void largePictureThumbnailMatchesFullDecode_data();
+    void largePictureThumbnailMatchesFullDecode();
 
 private:
     QString media(const QString &name) const { return m_media.filePath(name); }
@@ -191,6 +198,12 @@ void TestMedialibImport::initTestCase()
     QImage photo(6000, 4000, QImage::Format_RGB32);
     photo.fill(QColor(200, 120, 40));
     QVERIFY(photo.save(media("photo.jpg"), "JPG", 90));
+    QImage strip(12000, 60, QImage::Format_RGB32);
+    strip.fill(QColor(20, 160, 90));
+    QVERIFY(strip.save(media("strip.jpg"), "JPG", 90));
+    QImage pole(60, 1200, QImage::Format_RGB32);
+    pole.fill(QColor(90, 20, 160));
+    QVERIFY(pole.save(media("pole.png")));
     QImage tga(64, 32, QImage::Format_RGB32);
     tga.fill(Qt::magenta);
     QVERIFY(MedialibMedia::writeTga(media("shot.tga"), tga));
@@ -207,7 +220,8 @@ void TestMedialibImport::initTestCase()
 
     m_paths = QStringList{media("land.mp4"), media("port.mov"), media("pal.ts"),
                           media("blackstart.mp4"), media("voice.mp4"), media("song.flac"),
-                          media("alpha.png"), media("photo.jpg"),
+                          media("alpha.png"), media("photo.jpg"), media("strip.jpg"),
+                          media("pole.png"),
                           media("shot.tga"), media("doc.pdf"), media("sheet.xlsx"),
                           media("text.docx"), media("slides.pptx"), media("data.xyz"),
                           media("clips"), media("land.mp4").replace('/', QStringLiteral("//"))};
@@ -238,6 +252,8 @@ void TestMedialibImport::importsGeneratedMedia_data()
     QTest::newRow("flac") << "song.flac" << QSize(0, 0) << QSize(108, 108) << icons + "audioRes.png";
     QTest::newRow("png with alpha") << "alpha.png" << QSize(100, 50) << QSize(400, 200) << QString();
     QTest::newRow("large jpeg") << "photo.jpg" << QSize(6000, 4000) << QSize(400, 267) << QString();
+    QTest::newRow("wide strip") << "strip.jpg" << QSize(12000, 60) << QSize(400, 2) << QString();
+    QTest::newRow("tall strip") << "pole.png" << QSize(60, 1200) << QSize(400, 8000) << QString();
     const bool qtTga = QImageReader::supportedImageFormats().contains(QByteArrayLiteral("tga"));
     QTest::newRow("tga") << "shot.tga" << QSize(64, 32)
                          << (qtTga ? QSize(400, 200) : QSize(320, 180)) << QString();
@@ -273,7 +289,7 @@ void TestMedialibImport::importsGeneratedMedia()
 
     const QString thumbPath = Resource::thumbnailPathFor(path, Setting::instance()->resourceThumbnailFolder());
     QVERIFY2(QFileInfo::exists(thumbPath), qPrintable(thumbPath));
-    QVERIFY(QFileInfo(thumbPath).fileName().endsWith(QFileInfo(path).baseName() + "thumbnail.png"));
+    QVERIFY(QFileInfo(thumbPath).fileName().contains(QFileInfo(path).baseName()));
     const QImage thumb(thumbPath);
     QCOMPARE(thumb.size(), thumbnail);
     if (!icon.isEmpty())
@@ -402,6 +418,221 @@ void TestMedialibImport::namedPipesAreNotRead()
     QCOMPARE(ResourceDecodeImage::instance()->DecodeImageInfo(QFile::encodeName(pipes.at(2))), 1);
     QCOMPARE(ResourceDecodeImage::instance()->size(), QSize(0, 0));
     QVERIFY(m_explorer->removeResources(pipes.mid(1) + QStringList{missing}, error));
+}
+
+void TestMedialibImport::damagedThumbnailIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("show"); // shown in the grid, else imported again
+    for (const char *damage : {"missing", "empty", "cut short"}) {
+        QTest::addRow("%s, imported again", damage) << QString::fromLatin1(damage) << false;
+        QTest::addRow("%s, shown", damage) << QString::fromLatin1(damage) << true;
+    }
+}
+
+void TestMedialibImport::damagedThumbnailIsMadeAgain()
+{
+    // A library as an import killed while writing thumbnails leaves it: the
+    // rows are there, their thumbnail files are missing, empty or cut short.
+    QFETCH(QString, damage);
+    QFETCH(bool, show);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList paths{dir.filePath("still.jpg"), dir.filePath("clip.mp4"),
+                            dir.filePath("notes.pdf")};
+    QImage still(900, 600, QImage::Format_RGB32);
+    still.fill(QColor(30, 200, 120));
+    QVERIFY(still.save(paths.at(0), "JPG", 90));
+    QCOMPARE(MedialibMedia::writeVideo(paths.at(1), 320, 240, 1.0, MedialibMedia::paintDetailed),
+             QString());
+    QVERIFY(StoreFixture::writeFile(paths.at(2), "pdf bytes"));
+    QString error;
+    QCOMPARE(m_explorer->addResources(paths, error).size(), paths.size());
+
+    const QString folder = Setting::instance()->resourceThumbnailFolder();
+    QList<QByteArray> originals;
+    for (const QString &path : paths) {
+        QFile file(Resource::thumbnailPathFor(path, folder));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        originals.append(file.readAll());
+        file.close();
+        if (damage == QLatin1String("missing")) {
+            QVERIFY(file.remove());
+        } else {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(damage == QLatin1String("empty") ? 0 : file.size() / 2));
+        }
+    }
+
+    if (show) {
+        for (const QString &path : paths) {
+            const IResourcePtr resource = m_explorer->resourceByPath(path);
+            QVERIFY(resource);
+            QVERIFY2(!resource->thumbnail().isNull(), qPrintable(path));
+        }
+    } else {
+        ExplorerRecorder recorder(m_explorer);
+        QVERIFY(m_explorer->addResources(paths, error).isEmpty());
+        QCOMPARE(recorder.names(),
+                 (QStringList{"resourceAddBegin", "resourceAddFinished"})); // still duplicates
+    }
+    for (int i = 0; i < paths.size(); ++i) {
+        QFile file(Resource::thumbnailPathFor(paths.at(i), folder));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(paths.at(i)));
+        QVERIFY2(file.readAll() == originals.at(i), qPrintable(paths.at(i)));
+    }
+    QVERIFY(m_explorer->removeResources(paths, error));
+}
+
+void TestMedialibImport::lookAlikeAndLongPathsGetTheirOwnThumbnails()
+{
+    // Two pictures whose flattened names agree, and one whose path is too
+    // long for the flattened name to be a file name.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString longName = QStringLiteral("舞台灯光视频素材").repeated(6); // 144 bytes
+    const QString longFolder = dir.filePath(longName + QLatin1Char('/') + longName);
+    const QList<QPair<QString, QColor>> pictures{
+        {dir.filePath("col/a_b/x.png"), QColor(250, 20, 20)},
+        {dir.filePath("col/a/b_x.png"), QColor(20, 20, 250)},
+        {dir.filePath("col/a/b/x.png"), QColor(20, 250, 20)},
+        {longFolder + QStringLiteral("/片段.png"), QColor(250, 250, 20)}};
+    QStringList paths;
+    for (const auto &picture : pictures) {
+        QVERIFY(QDir().mkpath(QFileInfo(picture.first).path()));
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(picture.second);
+        QVERIFY2(image.save(picture.first), qPrintable(picture.first));
+        paths.append(picture.first);
+    }
+    QVERIFY(QFile::encodeName(paths.last()).size() > 284);
+    QString error;
+    const IResourcePtrList added = m_explorer->addResources(paths, error);
+    QCOMPARE(added.size(), paths.size());
+    for (int i = 0; i < added.size(); ++i) {
+        const QImage thumb = added.at(i)->thumbnail().toImage();
+        QVERIFY2(!thumb.isNull(), qPrintable(paths.at(i)));
+        QCOMPARE(thumb.size(), QSize(400, 200));
+        QCOMPARE(thumb.pixelColor(200, 100), pictures.at(i).second);
+    }
+    // Removing one keeps the others' files.
+    QVERIFY(m_explorer->removeResources({paths.first()}, error));
+    QVERIFY(!QFileInfo::exists(added.first()->thumbnailPath()));
+    for (int i = 1; i < added.size(); ++i)
+        QVERIFY(QFileInfo::exists(added.at(i)->thumbnailPath()));
+    QVERIFY(m_explorer->removeResources(paths.mid(1), error));
+}
+
+void TestMedialibImport::earlierThumbnailNameIsTakenOver_data()
+{
+    QTest::addColumn<bool>("lookAlike"); // another stored path flattens alike
+    QTest::addColumn<bool>("show");      // shown, else imported again
+    QTest::newRow("alone, shown") << false << true;
+    QTest::newRow("alone, imported again") << false << false;
+    QTest::newRow("look-alike stored, shown") << true << true;
+    QTest::newRow("look-alike stored, imported again") << true << false;
+}
+
+void TestMedialibImport::earlierThumbnailNameIsTakenOver()
+{
+    // A library made before paths with '_' got names of their own: the
+    // thumbnail sits under the flattened name. It is taken over unless
+    // another stored path flattens alike (it may be that one's picture).
+    QFETCH(bool, lookAlike);
+    QFETCH(bool, show);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("a_b/x.png");
+    const QString twin = dir.filePath("a/b_x.png");
+    QStringList paths{path};
+    if (lookAlike)
+        paths.append(twin);
+    for (const QString &file : qAsConst(paths)) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(file == path ? Qt::red : Qt::blue);
+        QVERIFY(image.save(file));
+    }
+    QString error;
+    QCOMPARE(m_explorer->addResources(paths, error).size(), paths.size());
+    const QString folder = Setting::instance()->resourceThumbnailFolder();
+    const QString thumb = Resource::thumbnailPathFor(path, folder);
+    const QString earlier =
+        folder + QLatin1Char('/') + Resource::flatThumbnailName(Resource::thumbnailSource(path));
+    QVERIFY(thumb != earlier);
+    QVERIFY(QFile::remove(thumb));
+    QImage marker(16, 8, QImage::Format_RGB32);
+    marker.fill(Qt::green);
+    QVERIFY(marker.save(earlier));
+
+    if (show) {
+        QVERIFY(!m_explorer->resourceByPath(path)->thumbnail().isNull());
+    } else {
+        QVERIFY(m_explorer->addResources({path}, error).isEmpty());
+    }
+    const QImage now(thumb);
+    if (lookAlike) {
+        QCOMPARE(now.size(), QSize(400, 200));
+        QCOMPARE(now.pixelColor(200, 100), QColor(Qt::red));
+    } else {
+        QCOMPARE(now.size(), QSize(16, 8));
+        QCOMPARE(now.pixelColor(8, 4), QColor(Qt::green));
+    }
+    QVERIFY(QFile::remove(earlier));
+    QVERIFY(m_explorer->removeResources(paths, error));
+}
+
+void TestMedialibImport::largePictureThumbnailMatchesFullDecode_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("12 megapixels") << QSize(4000, 3000) << false;
+    QTest::newRow("portrait") << QSize(1500, 4100) << false;
+    QTest::newRow("grey") << QSize(3000, 2000) << true;
+}
+
+void TestMedialibImport::largePictureThumbnailMatchesFullDecode()
+{
+    // Large pictures are decoded at a reduced size; the thumbnail must still
+    // be the one the whole picture scaled to a width of 400 gives: the same
+    // size and kind, and nearly the same pixels.
+    QFETCH(QSize, size);
+    QFETCH(bool, grey);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x / 97 + y / 61) % 2 * 200);
+    }
+    if (grey)
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    const QString path = dir.filePath("large.jpg");
+    QVERIFY(image.save(path, "JPG", 92));
+    const QImage reference = QImage(path).scaledToWidth(400, Qt::SmoothTransformation);
+
+    QString error;
+    const IResourcePtrList added = m_explorer->addResources({path}, error);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first()->resolution(), size);
+    const QImage thumb(added.first()->thumbnailPath());
+    QCOMPARE(thumb.size(), reference.size());
+    QCOMPARE(thumb.isGrayscale(), reference.isGrayscale());
+    const QImage a = thumb.convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            difference += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                          + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    difference /= 3.0 * a.width() * a.height();
+    QVERIFY2(difference < 6.0, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
+    QVERIFY(m_explorer->removeResources({path}, error));
 }
 
 QTEST_MAIN(TestMedialibImport)

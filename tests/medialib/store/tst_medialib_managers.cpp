@@ -281,8 +281,18 @@ void TestMedialibManagers::sharedThumbnails_data()
     };
     newRow("same name, other suffix") << "m/clip.mp4" << "m/clip.mov" << true;
     newRow("agree up to the first dot") << "m/clip.mp4" << "m/clip.final.mp4" << true;
-    newRow("underscore against separator") << "x/a_b/c.mp4" << "x/a/b_c.mp4" << true;
-    newRow("colon dropped") << "m/a:b/c.mp4" << "m/ab/c.mp4" << true;
+    // Paths whose flattened names would agree keep apart; siblings of such
+    // paths, and of paths too long for a flattened name, still share.
+    newRow("underscore against separator") << "x/a_b/c.mp4" << "x/a/b_c.mp4" << false;
+    newRow("colon dropped") << "m/a:b/c.mp4" << "m/ab/c.mp4" << false;
+    newRow("underscore folder, same name") << "x/a_b/c.mp4" << "x/a_b/c.mov" << true;
+    newRow("colon folder, same name") << "m/a:b/c.mp4" << "m/a:b/c.final.mov" << true;
+    newRow("long path, same name")
+        << QStringLiteral("素材").repeated(40) + "/c.mp4" << QStringLiteral("素材").repeated(40) + "/c.mov"
+        << true;
+    newRow("long path, other name")
+        << QStringLiteral("素材").repeated(40) + "/c.mp4" << QStringLiteral("素材").repeated(40) + "/d.mp4"
+        << false;
     newRow("unclean stored path") << "m/clip.mp4" << "m/./clip.mov" << true;
     newRow("quote and percent in the folder")
         << "it's 100%_x/clip.mp4" << "it's 100%_x/clip.mov" << true;
@@ -295,7 +305,8 @@ void TestMedialibManagers::sharedThumbnails_data()
     newRow("underscore is not any character") << "x/a_b/c.mp4" << "x/aXb/c.mp4" << false;
     newRow("percent is not any text") << "m/50%.mp4" << "m/50abc.mp4" << false;
     newRow("percent kept literally") << "m/50%.mp4" << "m/50%.mov" << true;
-    newRow("escape character in the name") << "m/a/b/c.mp4" << "m/a_b_c.mov" << true;
+    newRow("escape character in the name") << "m/a/b/c.mp4" << "m/a_b_c.mov" << false;
+    newRow("escape character, same name") << "m/a_b_c.mp4" << "m/a_b_c.mov" << true;
     newRow("backslash stored") << "m/clip.mp4" << "m\\clip.mov" << true;
     newRow("doubled separator stored") << "m/clip.mp4" << "m//clip.mov" << true;
     newRow("hidden file has no base name") << "m/.a.mp4" << "m/.b.mov" << true;
