@@ -74,7 +74,7 @@ QString showfileOf(const QString &path)
 
 bool isMacroFileName(const QString &path)
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    return QFileInfo(path).suffix() == QLatin1String("xml");
 }
 
 QString formatDelay(double delay)

@@ -124,8 +124,10 @@ private slots:
         QCOMPARE(LuMacroXml::formatDelay(delay), text);
         QCOMPARE(LuMacroXml::showfileOf("/a/b/show.final.xml"), QString("show"));
         QCOMPARE(LuMacroXml::showfileOf("/a/b/show"), QString("show"));
-        QVERIFY(LuMacroXml::isMacroFileName("b.XML"));
+        QVERIFY(!LuMacroXml::isMacroFileName("b.XML"));
+        QVERIFY(!LuMacroXml::isMacroFileName("b.Xml"));
         QVERIFY(LuMacroXml::isMacroFileName("b.xml"));
+        QVERIFY(LuMacroXml::isMacroFileName("/a.b/show.final.xml"));
         QVERIFY(!LuMacroXml::isMacroFileName("c.txt"));
         QVERIFY(!LuMacroXml::isMacroFileName("xml"));
     }
