@@ -32,6 +32,25 @@ QString cleanCommand(const QString &text)
     return out;
 }
 
+// A reader turns a carriage return in text into a line feed; written as a
+// character reference it reads back as it was, as in attribute values.
+void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r'))) {
+        xml.writeTextElement(name, text);
+        return;
+    }
+    xml.writeStartElement(name);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            xml.writeCharacters(parts.at(i));
+    }
+    xml.writeEndElement();
+}
+
 bool stopRequested(const std::atomic<bool> *stop)
 {
     if (stop && stop->load(std::memory_order_relaxed))
@@ -74,7 +93,7 @@ QString showfileOf(const QString &path)
 
 bool isMacroFileName(const QString &path)
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    return QFileInfo(path).suffix() == QLatin1String("xml");
 }
 
 QString formatDelay(double delay)
@@ -117,8 +136,8 @@ bool write(QIODevice *device, const QList<LuMacro *> &macros, const QString &sho
             xml.writeAttribute(QStringLiteral("delay"), formatDelay(line->delay()));
             if (line->isDisabled())
                 xml.writeAttribute(QStringLiteral("disabled"), QStringLiteral("true"));
-            xml.writeTextElement(QStringLiteral("text"), line->text());
-            xml.writeTextElement(QStringLiteral("info"), line->info());
+            writeTextElement(xml, QStringLiteral("text"), line->text());
+            writeTextElement(xml, QStringLiteral("info"), line->info());
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -35,7 +35,7 @@ struct ReadResult
 
 // The base name written as "showfile": the file name up to its first dot.
 QString showfileOf(const QString &path);
-// Import takes ".xml" in any case.
+// Import takes files ending in ".xml", in lower case only.
 bool isMacroFileName(const QString &path);
 // The delay as written: general format, 6 significant digits.
 QString formatDelay(double delay);

@@ -54,7 +54,7 @@ const QByteArray kMacros =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<MA xmlns=\"http://schemas.malighting.de/grandma2/xml/MA\" major_vers=\"3\" minor_vers=\"2\" stream_vers=\"2\">"
     "<Info datetime=\"2025-11-02T08:09:10\" showfile=\"x\"/>"
-    "<Macro index=\"1\" name=\"开场\"><Macroline index=\"0\" delay=\"0\"><text>Go Executor 1</text><info>第一</info></Macroline>"
+    "<Macro index=\"1\" name=\"开场\"><Macroline index=\"0\" delay=\"0\"><text>Go Executor 1</text><info>第一&#13;&#10;二</info></Macroline>"
     "<Macroline index=\"1\" delay=\"0.3\" disabled=\"true\"><text>Label Group 1 \"前排\"</text><info/></Macroline>"
     "<Macroline delay=\"-1\"><text>Off Executor 1</text></Macroline></Macro>"
     "<Macro name=\"empty\" cli=\"false\"/>"
@@ -86,7 +86,7 @@ private slots:
               QByteArray("<Macro index=\"2\" name=\"empty\" cli=\"false\"/>"),
               QByteArray("<Macroline index=\"1\" delay=\"0.3\" disabled=\"true\">"),
               QByteArray("<Macroline index=\"0\" delay=\"1.23e-05\">"), QByteArray("delay=\"1.23457e+06\""),
-              QByteArray("<info>&lt;d&gt;</info>"), QString("<text>Label Group 1 &quot;前排&quot;</text>").toUtf8()})
+              QByteArray("<info>&lt;d&gt;</info>"), QString("<info>第一&#13;\n二</info>").toUtf8(), QString("<text>Label Group 1 &quot;前排&quot;</text>").toUtf8()})
             QVERIFY2(a.contains(expected), expected.constData());
     }
 

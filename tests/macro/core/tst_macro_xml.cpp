@@ -106,6 +106,27 @@ private slots:
         QCOMPARE(writeBytes(second.macros()), first);
     }
 
+    void carriageReturnsSurvive()
+    {
+        LuMacroManager manager;
+        LuMacro *macro = manager.addMacro("cr\rname", true, true);
+        macro->addLine("Go", "first\r\nsecond\rthird\r", 0, false);
+        macro->addLine("Off", "\r", 0, false);
+        const QByteArray first = writeBytes({macro});
+        QVERIFY(first.contains("<info>first&#13;\nsecond&#13;third&#13;</info>"));
+        QVERIFY(first.contains("<info>&#13;</info>"));
+        QVERIFY(!first.contains('\r'));
+        QList<sMacro> records;
+        QVERIFY(!readBytes(first, &records).failed);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).name, QString("cr\rname"));
+        QCOMPARE(records.at(0).lines.at(0).info, QString("first\r\nsecond\rthird\r"));
+        QCOMPARE(records.at(0).lines.at(1).info, QString("\r"));
+        LuMacroManager second;
+        importInto(second, records);
+        QCOMPARE(writeBytes(second.macros()), first);
+    }
+
     void formatsAndNames_data()
     {
         QTest::addColumn<double>("delay");
@@ -124,8 +145,10 @@ private slots:
         QCOMPARE(LuMacroXml::formatDelay(delay), text);
         QCOMPARE(LuMacroXml::showfileOf("/a/b/show.final.xml"), QString("show"));
         QCOMPARE(LuMacroXml::showfileOf("/a/b/show"), QString("show"));
-        QVERIFY(LuMacroXml::isMacroFileName("b.XML"));
+        QVERIFY(!LuMacroXml::isMacroFileName("b.XML"));
+        QVERIFY(!LuMacroXml::isMacroFileName("b.Xml"));
         QVERIFY(LuMacroXml::isMacroFileName("b.xml"));
+        QVERIFY(LuMacroXml::isMacroFileName("/a.b/show.final.xml"));
         QVERIFY(!LuMacroXml::isMacroFileName("c.txt"));
         QVERIFY(!LuMacroXml::isMacroFileName("xml"));
     }

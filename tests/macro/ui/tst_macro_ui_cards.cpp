@@ -250,11 +250,13 @@ private slots:
         QCOMPARE(manager.macros().at(1)->lineAt(0)->text(), QStringLiteral("Go Executor 1"));
         QCOMPARE(cardTexts(list).last(), QStringLiteral("1|A"));
 
-        list.importFiles({upper, other});
+        // Only a suffix of lower-case "xml" is taken.
+        list.importFiles({lower, upper, other});
         QCOMPARE(list.pendingImports(), 1);
         QVERIFY(done.wait(5000));
         QCOMPARE(manager.macros().size(), 3);
-        QCOMPARE(manager.macros().at(2)->lineCount(), 2);
+        QCOMPARE(manager.macros().at(2)->name(), QStringLiteral("A"));
+        QCOMPARE(manager.macros().at(2)->lineCount(), 1);
     }
 
     void importWarnsOnBrokenFile()
