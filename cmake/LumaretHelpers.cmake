@@ -84,10 +84,16 @@ endfunction()
 
 # Run-time options of the sanitizer build for one CTest entry. The FFmpeg and
 # Qt libraries are not instrumented; their internal synchronisation is
-# suppressed for ThreadSanitizer.
+# suppressed for ThreadSanitizer. AddressSanitizer runs with leak detection
+# on; tests/lsan.supp names the few leaks that belong to third-party libraries
+# (child processes started by a test inherit the same options).
 function(lumaret_sanitizer_environment test)
   if(LUMARET_SANITIZE STREQUAL "thread")
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/modules/libtranscode/tsan.supp")
+  elseif(LUMARET_SANITIZE STREQUAL "address")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()
 endfunction()

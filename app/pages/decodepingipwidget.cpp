@@ -108,8 +108,8 @@ DecodePingIPWidget::DecodePingIPWidget(QWidget *parent)
 {
     ui->setupUi(this);
 
-    // Lives as long as the process; never deleted (the thread may still run
-    // its probe when the page goes away).
+    // Not the page's child: the thread may still run its probe when the page
+    // goes away, and then deletes itself once the probe is done.
     pPingThread = new myThread(QString());
 
     connect(ui->toolButton, &QToolButton::clicked, this, &DecodePingIPWidget::OnPingClicked);
@@ -131,6 +131,12 @@ DecodePingIPWidget::~DecodePingIPWidget()
 {
     // The page goes first: its slots must not be reached any more.
     disconnect(pPingThread, nullptr, this, nullptr);
+    disconnect(pPingThread->pProcess, nullptr, this, nullptr);
+    // A thread still in its probe goes when it has finished; otherwise now
+    // (a queued deleteLater of a finished thread is dropped with it).
+    connect(pPingThread, &QThread::finished, pPingThread, &QObject::deleteLater);
+    if (!pPingThread->isRunning())
+        delete pPingThread;
     delete ui;
 }
 

@@ -123,7 +123,25 @@ DecodeOperator *DecodeOperator::instance()
 
 void DecodeOperator::resetInstanceForTest()
 {
+    DecodeOperator *old = s_instance;
     s_instance = nullptr;
+    if (!old)
+        return;
+    // An object whose threads still run is kept to the end of the process.
+    if (old->pool->isRunning() || old->m_advertisingThread->isRunning()) {
+        static QList<DecodeOperator *> retired;
+        retired.append(old);
+        return;
+    }
+    delete old;
+}
+
+DecodeOperator::~DecodeOperator()
+{
+    // The threads first: they may read the settings while they go.
+    delete pool;
+    delete m_advertisingThread;
+    delete settings;
 }
 
 bool DecodeOperator::loginGate()

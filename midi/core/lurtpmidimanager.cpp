@@ -251,12 +251,14 @@ bool LuRtpMIdiManager::removePeer(const QString &peerId)
     LuMidiPeer *peer = findPeer(peerId);
     if (!peer)
         return false;
+    // The caller may pass the record's own id: keep a copy for the signal.
+    const QString id = peer->id;
     m_peers.removeOne(peer);
     if (peer->session && peer->session->rtpSession() && peer->rtpPeer)
         rtpRemovePeer(peer->session->rtpSession(), peer->rtpPeer);
     unlinkPeer(peer);
     delete peer;
-    emit sigPeerRemoved(peerId);
+    emit sigPeerRemoved(id);
     return true;
 }
 

@@ -15,6 +15,12 @@ namespace {
 // Timing, in 100 microsecond units.
 constexpr std::uint64_t InviteInterval = 15000;   // 1.5 s between invitations
 constexpr int InviteAttempts = 12;
+// A peer that invited itself has this long after each accepted step (control
+// port, data port) for the next one: the data-port invitation and its first
+// completed clock synchronisation. Four of our own invitation intervals; at
+// the accepted rate of new invitations a flood of half-finished ones cannot
+// hold more than 60 places of a session.
+constexpr std::uint64_t InvitationTimeout = 4 * InviteInterval;
 constexpr std::uint64_t QuickSyncInterval = 15000;
 constexpr int QuickSyncs = 6;
 constexpr std::uint64_t SyncInterval = 100000;    // 10 s once settled
@@ -23,6 +29,7 @@ constexpr std::uint64_t FeedbackInterval = 10000; // receiver feedback at most o
 constexpr std::uint64_t InviteWindow = 10000;     // new invitations counted per second
 constexpr int InvitesPerWindow = 10;
 constexpr int MaxListBytes = 1200;                // MIDI list per packet, below any path MTU
+constexpr std::size_t MaxSysExBytes = 65536;      // a reassembled system exclusive message
 
 RtpTimeCallback g_time = nullptr;
 RtpLoggingCallback g_log = nullptr;
@@ -161,7 +168,7 @@ struct _RTP_MIDI_PEER
     std::uint32_t ssrc = 0; // the peer's
     std::string name;
     int inviteAttempts = 0;
-    std::uint64_t lastInvite = 0;
+    std::uint64_t lastInvite = 0; // initiator: last invitation sent; responder: last one accepted
     std::uint64_t lastSyncSent = 0;
     std::uint64_t lastSyncHeard = 0;
     int syncsDone = 0;
@@ -172,6 +179,8 @@ struct _RTP_MIDI_PEER
     bool feedbackDue = false;
     std::uint64_t lastFeedback = 0;
     unsigned char runningStatus = 0;
+    bool sysexOpen = false;          // segments of a system exclusive message being gathered
+    std::vector<unsigned char> sysex; // F0 and the data bytes so far
 };
 
 struct _RTP_MIDI_SESSION
@@ -432,6 +441,7 @@ void _RTP_MIDI_SESSION::onInvitation(const std::string &address, unsigned short 
             sendTo(address, port, family | RTP_FLAG_DATA_PORT, sessionPacket("OK", token, true));
             if (p->state == RTP_PEER_ESTABLISHING) {
                 p->lastSyncHeard = now();
+                p->lastInvite = p->lastSyncHeard;
                 setState(p, RTP_PEER_SYNCING);
             }
             return;
@@ -477,6 +487,7 @@ void _RTP_MIDI_SESSION::onInvitation(const std::string &address, unsigned short 
     p->token = token;
     p->ssrc = peerSsrc;
     p->name = peerName;
+    p->lastInvite = t;
     peers.push_back(std::move(peer));
     p->user = newPeer(this, p, user);
     if (!p->user || p->removed) {
@@ -563,6 +574,11 @@ void _RTP_MIDI_SESSION::onRtp(const std::string &address, unsigned short port, u
     }
     if (listLength > avail - offset)
         return;
+    // A lost packet may have carried a segment: what was gathered is dropped.
+    if (peer->sysexOpen && peer->haveReceived && seq != static_cast<std::uint16_t>(peer->lastReceivedSeq + 1)) {
+        peer->sysexOpen = false;
+        peer->sysex.clear();
+    }
     peer->haveReceived = true;
     peer->lastReceivedSeq = seq;
     peer->feedbackDue = true;
@@ -597,15 +613,34 @@ void _RTP_MIDI_SESSION::parseMidiList(_RTP_MIDI_PEER *peer, const unsigned char 
             msg.push_back(b);
             ++i;
         } else if (b == 0xF0 || b == 0xF7) {
-            // System exclusive: only a whole F0..F7 command is passed on;
-            // segments (ending in F0, starting with F7) and cancels (F4) are dropped.
+            // System exclusive: a whole F0 ... F7 command, or segments gathered
+            // until the last one (F0 ... F0, F7 ... F0, F7 ... F7) and passed
+            // on whole; a cancel (... F4) or anything out of order drops them.
             int j = i + 1;
             while (j < len && d[j] < 0x80)
                 ++j;
             if (j >= len)
                 return;
-            if (b == 0xF0 && d[j] == 0xF7)
+            const unsigned char last = d[j];
+            const bool gathering = peer->sysexOpen;
+            peer->sysexOpen = false;
+            if (b == 0xF0 && last == 0xF7) {
                 msg.assign(d + i, d + j + 1);
+            } else if (b == 0xF0 && last == 0xF0) {
+                peer->sysex.assign(d + i, d + j);
+                peer->sysexOpen = true;
+            } else if (b == 0xF7 && gathering && (last == 0xF0 || last == 0xF7) &&
+                       peer->sysex.size() + std::size_t(j - i) <= MaxSysExBytes) {
+                peer->sysex.insert(peer->sysex.end(), d + i + 1, d + j);
+                if (last == 0xF7) {
+                    peer->sysex.push_back(0xF7);
+                    msg.swap(peer->sysex);
+                } else {
+                    peer->sysexOpen = true;
+                }
+            }
+            if (!peer->sysexOpen)
+                peer->sysex.clear();
             i = j + 1;
             running = 0;
             if (msg.empty())
@@ -657,6 +692,15 @@ void _RTP_MIDI_SESSION::tick(std::uint64_t t)
                 send(p, p->ssrc != 0, sessionPacket("IN", p->token, true));
             }
             continue;
+        }
+        // A peer that invited itself and stopped half-way (no data-port
+        // invitation, or no clock synchronisation after it) gives its place up.
+        if (!p->initiator && (p->state == RTP_PEER_ESTABLISHING ||
+                              (p->state == RTP_PEER_SYNCING && p->syncsDone == 0))) {
+            if (t >= p->lastInvite + InvitationTimeout) {
+                setState(p, RTP_PEER_NOT_REACHED);
+                continue;
+            }
         }
         if (p->state != RTP_PEER_SYNCING && p->state != RTP_PEER_ACTIVE)
             continue;
@@ -728,14 +772,37 @@ int rtpSendMidi(_RTP_MIDI_SESSION *session, int, const unsigned char *bytes, std
     const auto messages = splitMessages(bytes, length);
     if (messages.empty())
         return 0;
-    // Command lists of whole messages, each but the first after a zero delta time.
+    // Command lists of at most MaxListBytes, each command but the first after
+    // a zero delta time. A system exclusive message too long for one list goes
+    // as segments (F0 ... F0, then F7 ... F0, the last F7 ... F7), each of
+    // them a command of its own in the next list.
     std::vector<std::vector<unsigned char>> lists(1);
-    for (const auto &m : messages) {
-        if (!lists.back().empty() && int(lists.back().size() + m.size() + 1) > MaxListBytes)
+    auto append = [&lists](unsigned char first, const unsigned char *body, std::size_t size, unsigned char last,
+                           bool framed) {
+        const std::size_t total = size + (framed ? 2 : 0);
+        if (!lists.back().empty() && lists.back().size() + total + 1 > std::size_t(MaxListBytes))
             lists.emplace_back();
-        if (!lists.back().empty())
-            lists.back().push_back(0x00);
-        lists.back().insert(lists.back().end(), m.begin(), m.end());
+        std::vector<unsigned char> &list = lists.back();
+        if (!list.empty())
+            list.push_back(0x00);
+        if (framed)
+            list.push_back(first);
+        list.insert(list.end(), body, body + size);
+        if (framed)
+            list.push_back(last);
+    };
+    for (const auto &m : messages) {
+        if (m.size() <= std::size_t(MaxListBytes)) {
+            append(0, m.data(), m.size(), 0, false);
+            continue;
+        }
+        // F0, data bytes, F7: the data bytes are cut into segments.
+        const std::size_t segment = MaxListBytes - 2;
+        const std::size_t end = m.size() - 1;
+        for (std::size_t pos = 1; pos < end; pos += segment) {
+            const std::size_t size = std::min(segment, end - pos);
+            append(pos == 1 ? 0xF0 : 0xF7, m.data() + pos, size, pos + size == end ? 0xF7 : 0xF0, true);
+        }
     }
     const std::uint32_t timestamp = static_cast<std::uint32_t>(now());
     int sent = 0;
@@ -748,10 +815,11 @@ int rtpSendMidi(_RTP_MIDI_SESSION *session, int, const unsigned char *bytes, std
             put16(b, p->sendSeq++);
             put32(b, timestamp);
             put32(b, session->ssrc);
+            // Header: B (12-bit length), J, Z and P clear; lists stay within MaxListBytes.
             if (list.size() <= 15) {
                 b.push_back(static_cast<unsigned char>(list.size()));
             } else {
-                b.push_back(static_cast<unsigned char>(0x80 | (list.size() >> 8)));
+                b.push_back(static_cast<unsigned char>(0x80 | ((list.size() >> 8) & 0x0F)));
                 b.push_back(static_cast<unsigned char>(list.size() & 0xFF));
             }
             b.insert(b.end(), list.begin(), list.end());

@@ -5,8 +5,9 @@
 // It speaks the public protocol: the AppleMIDI session exchange on a control
 // port and the data port one above it (invitation, acceptance, refusal, clock
 // synchronisation with three timestamps, receiver feedback, bye) and RTP-MIDI
-// packets (RFC 6295: delta times, running status; a recovery journal is not
-// sent and is skipped when a peer sends one).
+// packets (RFC 6295: delta times, running status, system exclusive segments
+// over several packets of at most 1,200 list bytes each; a recovery journal is
+// not sent and is skipped when a peer sends one).
 //
 // The library owns no sockets, threads or timers: datagrams come in through
 // rtpReceiveDatagram and go out through the udp callback, time comes from the
@@ -18,8 +19,11 @@
 //
 // Untrusted input: datagrams over 2048 bytes are refused, every field is
 // bounds-checked, at most maxPeers peers and 10 new invitations per second are
-// accepted per session, and MIDI is taken only from an active peer whose
-// address, data port and SSRC match.
+// accepted per session, a peer that invited itself and does not go on to the
+// data port and a clock synchronisation within 6 s is given up ("not
+// reached"), segments of a system exclusive message are gathered up to 64 KB
+// and dropped on a lost packet, and MIDI is taken only from an active peer
+// whose address, data port and SSRC match.
 
 #include <cstdint>
 

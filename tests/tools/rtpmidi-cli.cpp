@@ -150,7 +150,8 @@ int main(int argc, char **argv)
         std::thread([&app] {
             std::string text;
             while (std::getline(std::cin, text)) {
-                QByteArray m = QByteArray::fromHex(QByteArray::fromStdString(text).left(4096));
+                // At most 64 KB a message (system exclusive up to the layer's limit).
+                QByteArray m = QByteArray::fromHex(QByteArray::fromStdString(text).left(2 * 65536));
                 if (m.isEmpty())
                     continue;
                 QMetaObject::invokeMethod(&app, [m] {

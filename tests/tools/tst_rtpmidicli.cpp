@@ -1,5 +1,6 @@
 // Two rtpmidi-cli processes form a session over loopback: the invited one
-// prints what the inviting one sends from its standard input.
+// prints what the inviting one sends from its standard input, long system
+// exclusive messages included.
 
 #include <QProcess>
 #include <QUdpSocket>
@@ -23,7 +24,14 @@ private slots:
         invite.start(RTPMIDI_CLI, {"invite", "Inviter", QString::number(freePair()), "127.0.0.1",
                                    QString::number(listenPort)});
         QVERIFY(invite.waitForStarted());
-        invite.write("903c64\n803c00\nb0 07 10\n");
+        // A 5,000-byte system exclusive message goes as segments over several
+        // packets and comes out whole.
+        QByteArray sysex(5000, Qt::Uninitialized);
+        for (int i = 0; i < sysex.size(); ++i)
+            sysex[i] = char(i % 128);
+        sysex[0] = char(0xF0);
+        sysex[sysex.size() - 1] = char(0xF7);
+        invite.write("903c64\n" + sysex.toHex() + "\n803c00\nb0 07 10\n");
         invite.closeWriteChannel();
         QVERIFY(invite.waitForFinished(20000));
         QCOMPARE(invite.exitCode(), 0);
@@ -32,7 +40,8 @@ private slots:
 
         QByteArray heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard += listen.readAllStandardOutput()).contains("Inviter b00710"), 10000);
-        QVERIFY2(heard.contains("Inviter 903c64\nInviter 803c00\nInviter b00710\n"), heard.constData());
+        QVERIFY2(heard.contains("Inviter 903c64\nInviter " + sysex.toHex() + "\nInviter 803c00\nInviter b00710\n"),
+                 heard.constData());
         listen.terminate();
         QVERIFY(listen.waitForFinished(5000));
 

@@ -5,12 +5,15 @@
 
 #include "midi/core/lumidivirtual.h"
 #include "midi/core/lurtpmidimanager.h"
+#include "platform/rtpmidi/rtpclock.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <memory>
 #include <random>
+#include <vector>
 #include "tests/support/udpports.h"
 
 namespace {
@@ -286,6 +289,84 @@ private slots:
             QVERIFY(m->findPeer(p->id));
         }
         QVERIFY(!m->disconnectPeer(peers.first()->id));
+    }
+
+    // The record's own id, as the panel passes it, names the removed peer.
+    void removedPeerIsNamedInTheSignal()
+    {
+        LuMidiSession *s = m->addSession();
+        s->setBonjourName("Hub");
+        s->setPort(freePair());
+        QVERIFY(m->createSession(s->id()));
+        LuMidiPeer *connected = m->addPeer("connected", "127.0.0.1", freePair(s->port()));
+        QVERIFY(m->connectPeer(s->id(), connected->id));
+        LuMidiPeer *alone = m->addPeer("alone", "127.0.0.1", 5004);
+        const QStringList ids{connected->id, alone->id};
+        QSignalSpy removed(m, &LuRtpMIdiManager::sigPeerRemoved);
+        QVERIFY(m->removePeer(connected->id));
+        QVERIFY(m->removePeer(alone->id));
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed[0].at(0).toString(), ids[0]);
+        QCOMPARE(removed[1].at(0).toString(), ids[1]);
+        QCOMPARE(s->peerCount(), 0);
+        QVERIFY(!m->findPeer(ids[0]) && !m->findPeer(ids[1]));
+    }
+
+    // 100 invitations on the control port from 100 source ports, at the
+    // accepted rate of ten a second: the half-finished ones give their places
+    // up after the invitation time-out, so a good peer is served after the
+    // flood and every flooding record ends unconnected. The session clock is
+    // a test clock, so the seconds pass at once.
+    void halfFinishedInvitationFloodExpires()
+    {
+        quint64 now = rtpClockNow();
+        rtpSetClockForTest([&now] { return now; });
+        struct RestoreClock
+        {
+            ~RestoreClock() { rtpSetClockForTest(nullptr); }
+        } restore;
+        LuMidiSession *s = m->addSession();
+        s->setBonjourName("Flooded");
+        s->setPort(freePair());
+        QVERIFY(m->createSession(s->id()));
+        QSignalSpy accepted(m, &LuRtpMIdiManager::sigConnectPeer);
+        QSignalSpy aborted(m, &LuRtpMIdiManager::sigPeerAbort);
+        // Time goes on by the given units once the session has ticked at the new time.
+        auto pass = [&](quint64 units) {
+            now += units;
+            QSignalSpy ticked(s, &LuMidiSession::sessionTick);
+            return ticked.wait(2000);
+        };
+        std::vector<std::unique_ptr<QUdpSocket>> sources;
+        for (int i = 0; i < 100; ++i) {
+            sources.push_back(std::make_unique<QUdpSocket>());
+            QVERIFY(sources.back()->bind(QHostAddress(QHostAddress::LocalHost), 0));
+            QByteArray in = QByteArray::fromHex("ffff494e00000002");
+            in += QByteArray::fromHex(QByteArray::number(0x10000 + i, 16).rightJustified(8, '0'));
+            in += QByteArray::fromHex(QByteArray::number(0x20000 + i, 16).rightJustified(8, '0'));
+            in += QByteArray("Flood") + '\0';
+            sources.back()->writeDatagram(in, QHostAddress::LocalHost, quint16(s->port()));
+            if (i % 10 == 9) {
+                QTRY_COMPARE(accepted.size(), i + 1);
+                QVERIFY(pass(10000));
+            }
+        }
+
+        LuMidiSession *good = m->addSession();
+        good->setBonjourName("Good");
+        good->setPort(freePair(s->port()));
+        QVERIFY(m->createSession(good->id()));
+        LuMidiPeer *peer = m->addPeer("flooded", "127.0.0.1", s->port());
+        QVERIFY(m->connectPeer(good->id(), peer->id));
+        QTRY_COMPARE(rtpPeerState(peer->rtpPeer), int(RTP_PEER_ACTIVE));
+        // Those of the first five seconds are gone already.
+        QCOMPARE(aborted.size(), 50);
+
+        QVERIFY(pass(60000));
+        QTRY_COMPARE(aborted.size(), 100);
+        QCOMPARE(s->peerCount(), 1);
+        QCOMPARE(s->peerAt(0)->name, QString("Good"));
+        QCOMPARE(rtpPeerState(peer->rtpPeer), int(RTP_PEER_ACTIVE));
     }
 
     void floodNeverCrashes()

@@ -30,7 +30,8 @@ struct Harness
     bool removeOnBadState = false;
     _RTP_MIDI_SESSION *session = nullptr;
     int callbacksAboutRemoved = 0;
-    QSet<_RTP_MIDI_PEER *> removed;
+    QSet<_RTP_MIDI_PEER *> removed; // during one call: their memory is reused afterwards
+    int removedCount = 0;
     int user = 0;
 };
 
@@ -62,6 +63,7 @@ void updateCb(_RTP_MIDI_SESSION *session, _RTP_MIDI_PEER *peer, unsigned int typ
     if (h->removeOnBadState && type == RTP_UPDATE_STATE && rtpPeerState(peer) >= RTP_PEER_NOT_REACHED) {
         rtpRemovePeer(session, peer);
         h->removed.insert(peer);
+        ++h->removedCount;
     }
 }
 void *newPeerCb(_RTP_MIDI_SESSION *, _RTP_MIDI_PEER *peer, void *)
@@ -267,6 +269,115 @@ private slots:
         QCOMPARE(got, messages);
     }
 
+    // The peer's packets carrying one list each, with consecutive sequence
+    // numbers unless a number is given ("7:" before the hex).
+    void segmentedSysExFromAPeer_data()
+    {
+        QTest::addColumn<QByteArrayList>("packets");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("three segments in three packets")
+            << QByteArrayList{"04 f0 01 02 f0", "03 f7 03 f0", "04 f7 04 05 f7"} << QStringList{"f00102030405f7"};
+        QTest::newRow("segments beside other commands")
+            << QByteArrayList{"07 903c64 00 f07ef0", "07 f701f7 00 803c00"}
+            << QStringList{"903c64", "f07e01f7", "803c00"};
+        QTest::newRow("a lost packet drops the gathered segments")
+            << QByteArrayList{"04 f0 01 02 f0", "5:03 f7 03 f0", "04 f7 04 05 f7", "03 903c64"}
+            << QStringList{"903c64"};
+        QTest::newRow("cancelled") << QByteArrayList{"04 f0 01 02 f0", "03 f7 03 f4", "04 f7 04 05 f7"}
+                                   << QStringList{};
+        QTest::newRow("a middle segment without a first") << QByteArrayList{"03 f7 03 f0", "04 f7 04 05 f7"}
+                                                          << QStringList{};
+        QTest::newRow("a new first segment starts again")
+            << QByteArrayList{"04 f0 01 02 f0", "03 f0 09 f0", "03 f7 0a f7"} << QStringList{"f0090af7"};
+    }
+    void segmentedSysExFromAPeer()
+    {
+        QFETCH(QByteArrayList, packets);
+        QFETCH(QStringList, messages);
+        connectActive();
+        int seq = 1;
+        for (const QByteArray &packet : packets) {
+            QByteArray section = packet;
+            const int colon = section.indexOf(':');
+            if (colon > 0) {
+                seq = section.left(colon).toInt();
+                section = section.mid(colon + 1);
+            }
+            const QByteArray header = hex("8061") + be32(quint32(seq++)).right(2) + hex("00000010") + be32(Remote);
+            feed("127.0.0.1", 5005, RTP_FLAG_DATA_PORT, header + hex(section.constData()));
+        }
+        QStringList got;
+        for (const QByteArray &m : harness.midi)
+            got << QString::fromLatin1(m.toHex());
+        QCOMPARE(got, messages);
+    }
+
+    // A long system exclusive message leaves as segments, one list per packet
+    // within 1,200 bytes, each header decoded here by hand, and our own
+    // receiving side puts it together again.
+    void longSysExGoesAsSegments_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("packets");
+        QTest::newRow("fits one list") << 1200 << 1;
+        QTest::newRow("one byte over") << 1201 << 2;
+        QTest::newRow("4,096 bytes") << 4096 << 4;
+        QTest::newRow("5,000 bytes") << 5000 << 5;
+        QTest::newRow("64 KB, the most one call takes") << 65536 << 55;
+    }
+    void longSysExGoesAsSegments()
+    {
+        QFETCH(int, size);
+        QFETCH(int, packets);
+        connectActive();
+        QByteArray body(size - 2, Qt::Uninitialized);
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char((i * 7 + i / 128) & 0x7F);
+        const QByteArray sysex = hex("f0") + body + hex("f7");
+        rtpSendMidi(harness.session, 0, reinterpret_cast<const unsigned char *>(sysex.constData()),
+                    quint64(sysex.size()));
+        const QList<Datagram> sent = harness.out;
+        QCOMPARE(sent.size(), packets);
+
+        QByteArray gathered;
+        for (int n = 0; n < sent.size(); ++n) {
+            const QByteArray &d = sent[n].bytes;
+            QCOMPARE(sent[n].port, 5005);
+            QVERIFY(d.size() > 14);
+            QCOMPARE(quint8(d[0]), quint8(0x80)); // V=2, no padding, extension or CSRC
+            QCOMPARE(quint8(d[1]), quint8(0x61)); // no marker, payload type 0x61
+            QCOMPARE(qFromBigEndian<quint16>(d.constData() + 2), quint16(n));
+            QCOMPARE(qFromBigEndian<quint32>(d.constData() + 8), own);
+            // B: a 12-bit length follows in the next byte, else 4 bits here;
+            // J, Z and P clear.
+            const quint8 flags = quint8(d[12]);
+            QCOMPARE(flags & 0x70, 0);
+            const bool big = flags & 0x80;
+            const int length = big ? ((flags & 0x0F) << 8) | quint8(d[13]) : flags & 0x0F;
+            QCOMPARE(big, length > 15);
+            const int header = big ? 14 : 13;
+            QCOMPARE(length, d.size() - header);
+            QVERIFY(length <= 1200);
+            // The list: one command, without a delta time before it.
+            const QByteArray list = d.mid(header);
+            const quint8 first = quint8(list.at(0)), last = quint8(list.at(list.size() - 1));
+            QCOMPARE(first, quint8(n == 0 ? 0xF0 : 0xF7));
+            QCOMPARE(last, quint8(n == sent.size() - 1 ? 0xF7 : 0xF0));
+            const QByteArray data = list.mid(1, list.size() - 2);
+            for (char c : data)
+                QVERIFY(quint8(c) < 0x80);
+            gathered += data;
+        }
+        QCOMPARE(gathered, body);
+
+        // The same packets from the peer (its SSRC in place of ours) come out whole.
+        for (const Datagram &d : sent)
+            feed("127.0.0.1", 5005, RTP_FLAG_DATA_PORT, d.bytes.left(8) + be32(Remote) + d.bytes.mid(12));
+        QCOMPARE(harness.midi.size(), 1);
+        QCOMPARE(harness.midi[0].size(), sysex.size());
+        QVERIFY(harness.midi[0] == sysex);
+    }
+
     void midiOnlyFromTheActivePeer()
     {
         connectActive();
@@ -347,6 +458,94 @@ private slots:
         for (int i = 0; i < 25; ++i)
             feed("127.0.0.1", 8000 + 2 * i, 0, command("IN", 200 + i, 0x2000 + i, "Flood"));
         QCOMPARE(rtpSessionPeerCount(harness.session), 20);
+    }
+
+    // 100 peers invite themselves from 100 ports at the accepted rate, ticks
+    // every 200 ms, and stop half-way: each gives its place up 6 s after its
+    // last step, so the session never fills and a good peer is served.
+    void halfFinishedInvitationsExpire_data()
+    {
+        QTest::addColumn<bool>("dataPortToo");
+        QTest::newRow("control port only") << false;
+        QTest::newRow("data port, no clock synchronisation") << true;
+    }
+    void halfFinishedInvitationsExpire()
+    {
+        QFETCH(bool, dataPortToo);
+        const quint64 timeout = 60000;
+        harness.removeOnBadState = true;
+        int most = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (i > 0 && i % 10 == 0) {
+                for (int t = 0; t < 5; ++t) {
+                    harness.clock += 2000;
+                    rtpTick(harness.session, harness.clock);
+                    harness.removed.clear();
+                }
+            }
+            const quint16 port = quint16(20000 + 2 * i);
+            feed("127.0.0.1", port, 0, command("IN", 100 + i, 0x1000 + i, "Flood"));
+            if (dataPortToo)
+                feed("127.0.0.1", port + 1, RTP_FLAG_DATA_PORT, command("IN", 100 + i, 0x1000 + i, "Flood"));
+            most = qMax(most, rtpSessionPeerCount(harness.session));
+        }
+        QCOMPARE(harness.newPeers.size(), 100);
+        QCOMPARE(most, 60);
+        QCOMPARE(rtpSessionPeerCount(harness.session), 60);
+        const quint64 floodEnd = harness.clock;
+
+        // The next second a good peer goes through the whole exchange.
+        harness.clock += 10000;
+        rtpTick(harness.session, harness.clock);
+        harness.removed.clear();
+        harness.out.clear();
+        harness.newPeers.clear();
+        const QByteArray good = command("IN", 0x600D, 0x600D, "Good");
+        feed("127.0.0.1", 30000, 0, good);
+        QCOMPARE(takeOne().bytes.mid(2, 2), QByteArray("OK"));
+        QCOMPARE(harness.newPeers.size(), 1);
+        _RTP_MIDI_PEER *peer = harness.newPeers.first();
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, good);
+        QCOMPARE(takeOne().bytes.mid(2, 2), QByteArray("OK"));
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, sync(0x600D, 0, 5000, 0, 0));
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, sync(0x600D, 2, 5000, harness.clock, 5030));
+        QCOMPARE(rtpPeerState(peer), int(RTP_PEER_ACTIVE));
+
+        // The last ten are held until their time-out, not longer.
+        harness.clock = floodEnd + timeout - 1;
+        rtpTick(harness.session, harness.clock);
+        harness.removed.clear();
+        QCOMPARE(rtpSessionPeerCount(harness.session), 11);
+        harness.clock = floodEnd + timeout;
+        rtpTick(harness.session, harness.clock);
+        QCOMPARE(rtpSessionPeerCount(harness.session), 1);
+        QCOMPARE(rtpPeerState(peer), int(RTP_PEER_ACTIVE));
+        QCOMPARE(harness.removedCount, 100);
+        QVERIFY(!harness.removed.contains(peer));
+    }
+
+    // A peer that takes its time within the time-out for each step is served.
+    void slowButCompleteInvitationIsServed()
+    {
+        const quint64 timeout = 60000;
+        harness.removeOnBadState = true;
+        const QByteArray in = command("IN", 0x51, 0x5105, "Slow");
+        feed("127.0.0.1", 30000, 0, in);
+        QCOMPARE(harness.newPeers.size(), 1);
+        _RTP_MIDI_PEER *peer = harness.newPeers.first();
+        harness.clock += timeout - 1;
+        rtpTick(harness.session, harness.clock);
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, in);
+        QCOMPARE(rtpPeerState(peer), int(RTP_PEER_SYNCING));
+        harness.clock += timeout - 1;
+        rtpTick(harness.session, harness.clock);
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, sync(0x5105, 0, 5000, 0, 0));
+        feed("127.0.0.1", 30001, RTP_FLAG_DATA_PORT, sync(0x5105, 2, 5000, harness.clock, 5030));
+        QCOMPARE(rtpPeerState(peer), int(RTP_PEER_ACTIVE));
+        harness.clock += 3 * timeout;
+        rtpTick(harness.session, harness.clock);
+        QCOMPARE(rtpPeerState(peer), int(RTP_PEER_ACTIVE));
+        QCOMPARE(harness.removedCount, 0);
     }
 
     void peerCapIsTheMaxPeersArgument()
