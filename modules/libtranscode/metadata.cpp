@@ -38,6 +38,23 @@ void parse_metadata_specifier(TranscodeContext *ctx, const char *arg, char *type
     }
 }
 
+// The tags of the file ('g'), or of its chapter or program with the index
+// ('c', 'p'); an index out of range is a fatal stop, worded for a metadata
+// map or for "-metadata".
+AVDictionary **tags_of(TranscodeContext *ctx, AVFormatContext *fc, char type, int index, bool in_map)
+{
+    if (type == 'g')
+        return &fc->metadata;
+    const char *kind = type == 'c' ? "chapter" : "program";
+    const unsigned count = type == 'c' ? fc->nb_chapters : fc->nb_programs;
+    if (index < 0 || (unsigned)index >= count) {
+        if (in_map)
+            fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", kind, index);
+        fatal(ctx, "Invalid %s index %d in metadata specifier.\n", kind, index);
+    }
+    return type == 'c' ? &fc->chapters[index]->metadata : &fc->programs[index]->metadata;
+}
+
 void copy_metadata_map(TranscodeContext *ctx, const char *outspec, const char *inspec, AVFormatContext *oc,
                        AVFormatContext *ic, FileOptions *o, int ost_index)
 {
@@ -63,28 +80,10 @@ void copy_metadata_map(TranscodeContext *ctx, const char *outspec, const char *i
     if (type_in == 'c' || type_out == 'c')
         o->metadata_chapters_manual = 1;
 
-    auto select = [&](char type, int index, AVFormatContext *fc, AVDictionary **&meta, const char *desc) {
-        switch (type) {
-        case 'g':
-            meta = &fc->metadata;
-            break;
-        case 'c':
-            if (index < 0 || (unsigned)index >= fc->nb_chapters)
-                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "chapter", index);
-            meta = &fc->chapters[index]->metadata;
-            break;
-        case 'p':
-            if (index < 0 || (unsigned)index >= fc->nb_programs)
-                fatal(ctx, "Invalid %s index %d while processing metadata maps.\n", "program", index);
-            meta = &fc->programs[index]->metadata;
-            break;
-        default:
-            break;
-        }
-        (void)desc;
-    };
-    select(type_in, idx_in, ic, meta_in, "in");
-    select(type_out, idx_out, oc, meta_out, "out");
+    if (type_in != 's')
+        meta_in = tags_of(ctx, ic, type_in, idx_in, true);
+    if (type_out != 's')
+        meta_out = tags_of(ctx, oc, type_out, idx_out, true);
     if (type_in == 's') {
         for (unsigned i = 0; i < ic->nb_streams; i++) {
             int ret = match_stream(ctx, ic, ic->streams[i], istream_spec);
@@ -279,24 +278,7 @@ void copy_output_metadata(TranscodeContext *ctx, FileOptions *o, OutputFile *of)
             }
             continue;
         }
-        AVDictionary **m = nullptr;
-        switch (type) {
-        case 'g':
-            m = &oc->metadata;
-            break;
-        case 'c':
-            if (index < 0 || (unsigned)index >= oc->nb_chapters)
-                fatal(ctx, "Invalid chapter index %d in metadata specifier.\n", index);
-            m = &oc->chapters[index]->metadata;
-            break;
-        case 'p':
-            if (index < 0 || (unsigned)index >= oc->nb_programs)
-                fatal(ctx, "Invalid program index %d in metadata specifier.\n", index);
-            m = &oc->programs[index]->metadata;
-            break;
-        default:
-            fatal(ctx, "Invalid metadata specifier %s.\n", v.specifier.c_str());
-        }
+        AVDictionary **m = tags_of(ctx, oc, type, index, false);
         av_dict_set(m, key.c_str(), *val ? val : nullptr, 0);
     }
 }

@@ -58,8 +58,8 @@ void setup_two_pass(TranscodeContext *ctx, FileOptions *o, AVFormatContext *oc, 
         std::string text;
         if (!read_whole_file(logfilename, text, kMaxPassLogBytes))
             fatal(ctx, "Error reading log file '%s' for pass-2 encoding\n", logfilename);
-        // The encoder owns the copy (it may write into it while reading it);
-        // a second NUL keeps its entry count from reading past an empty text.
+        // The encoder writes into its copy while reading it; a second NUL
+        // keeps its entry count from reading past the end of an empty text.
         const size_t len = strlen(text.c_str());
         video_enc->stats_in = (char *)av_mallocz(len + 2);
         if (!video_enc->stats_in)

@@ -532,6 +532,14 @@ private slots:
                                               << 1 << "Invalid program index 1 in metadata specifier.";
         QTest::newRow("no program at all") << QStringList{"-metadata:p:0", "title=x"} << "pm.ts" << 1
                                            << "Invalid program index 0 in metadata specifier.";
+        // The same chapter and program look-up serves the metadata maps
+        // (they run before the chapters are copied: only input ones exist).
+        QTest::newRow("chapter tags mapped to the file")
+            << QStringList{"-map_metadata:g", "0:c:2"} << "cm.mkv" << 0 << "file title three";
+        QTest::newRow("mapped chapter out of range") << QStringList{"-map_metadata:g", "0:c:9"} << "cm.mkv" << 1
+                                                     << "Invalid chapter index 9 while processing metadata maps.";
+        QTest::newRow("mapped program out of range") << QStringList{"-map_metadata:g", "0:p:0"} << "cm.mkv" << 1
+                                                     << "Invalid program index 0 while processing metadata maps.";
         QTest::newRow("unknown type") << QStringList{"-metadata:x", "title=x"} << "cm.mkv" << 1
                                       << "Invalid metadata type x.";
         QTest::newRow("malformed stream")
@@ -558,6 +566,8 @@ private slots:
         }
         if (out.endsWith(".ts")) {
             QCOMPARE(program_tag(path(out), 0, "service_name"), expect);
+        } else if (expect.startsWith("file title ")) {
+            QCOMPARE(QString::fromStdString(probe_file(path(out).toStdString()).title), expect.mid(11));
         } else {
             QStringList titles;
             for (const ChapterFacts &c : chapters_of(path(out)))
