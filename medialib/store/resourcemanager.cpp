@@ -138,6 +138,14 @@ QString thumbnailKey(const QString &path)
     return key;
 }
 
+// Stored paths that are not clean absolute ones (relative, with "//", "/.",
+// ':' or a backslash): their thumbnail names do not follow from their text
+// alone, so they are always read and checked by their full name.
+const char kUncleanPath[] =
+    "substr(resourcePath, 1, 1) <> '/' or instr(resourcePath, '//') > 0 "
+    "or instr(resourcePath, '/.') > 0 or instr(resourcePath, ':') > 0 "
+    "or instr(resourcePath, '\\') > 0";
+
 // The same selection in plain SQL, for one path: clean absolute paths that
 // begin with the key; paths that name their thumbnail otherwise (relative,
 // with "//", "/.", ':' or a backslash) are always taken.
@@ -152,9 +160,8 @@ bool selectCandidatesPlain(const QString &path, QList<QVariantMap> &rows, QStrin
     pattern.append(QLatin1Char('%'));
     return StoreQuery::selectRows(
         QStringLiteral("select rowid, * from resourceMananger where resourcePath = ? "
-                       "or resourcePath like ? escape '/' or substr(resourcePath, 1, 1) <> '/' "
-                       "or instr(resourcePath, '//') > 0 or instr(resourcePath, '/.') > 0 "
-                       "or instr(resourcePath, ':') > 0 or instr(resourcePath, '\\') > 0"),
+                       "or resourcePath like ? escape '/' or ")
+            + QLatin1String(kUncleanPath),
         QVariantList{path, pattern}, rows, error);
 }
 
@@ -352,13 +359,13 @@ bool ResourceManager::adoptEarlierThumbnail(const QString &path, const QString &
     QString error;
     if (!StoreQuery::selectRows(
             QStringLiteral("select resourcePath from resourceMananger where resourcePath like ? "
-                           "escape '/' or substr(resourcePath, 1, 1) <> '/' "
-                           "or instr(resourcePath, '//') > 0 or instr(resourcePath, '/.') > 0 "
-                           "or instr(resourcePath, ':') > 0 or instr(resourcePath, '\\') > 0"),
+                           "escape '/' or ")
+                + QLatin1String(kUncleanPath),
             QVariantList{pattern}, rows, error))
         return false;
     for (const QVariantMap &row : qAsConst(rows)) {
-        const QString other = Resource::thumbnailSource(row.value(QStringLiteral("resourcePath")).toString());
+        const QString other =
+            Resource::thumbnailSource(row.value(QStringLiteral("resourcePath")).toString());
         if (other != source && Resource::flatThumbnailName(other) == flat)
             return false; // it may show the other one's picture
     }
