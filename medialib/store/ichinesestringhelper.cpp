@@ -93,6 +93,29 @@ const Cp936Table &cp936Table()
     return table;
 }
 
+// Appends the bytes of chars[0, count) as the table gives them. False, with
+// out as it was, when there is no table or the text holds a surrogate half:
+// such text goes through the codec.
+bool appendThroughTable(const QChar *chars, int count, std::string &out)
+{
+    const Cp936Table &table = cp936Table();
+    if (!table.valid)
+        return false;
+    const std::size_t mark = out.size();
+    for (int i = 0; i < count; ++i) {
+        const ushort u = chars[i].unicode();
+        const quint8 length = table.lengths.at(u);
+        if (length == 0) {
+            out.resize(mark);
+            return false;
+        }
+        if (length == 2)
+            out.push_back(char(table.bytes.at(u) >> 8));
+        out.push_back(char(table.bytes.at(u) & 0xff));
+    }
+    return true;
+}
+
 } // namespace
 
 IChineseStringHelper *IChineseStringHelper::instance()
@@ -128,25 +151,9 @@ QByteArray IChineseStringHelper::encodeSegment(const QString &segment)
     }
     if (ascii)
         return segment.toLatin1();
-    const Cp936Table &table = cp936Table();
-    if (table.valid) {
-        QByteArray bytes;
-        bytes.reserve(segment.size() * 2);
-        bool surrogates = false;
-        for (const QChar c : segment) {
-            const ushort u = c.unicode();
-            const quint8 length = table.lengths.at(u);
-            if (length == 0) {
-                surrogates = true;
-                break;
-            }
-            if (length == 2)
-                bytes.append(char(table.bytes.at(u) >> 8));
-            bytes.append(char(table.bytes.at(u) & 0xff));
-        }
-        if (!surrogates)
-            return bytes;
-    }
+    std::string bytes;
+    if (appendThroughTable(segment.constData(), segment.size(), bytes))
+        return QByteArray(bytes.data(), int(bytes.size()));
     QTextCodec *codec = gbkCodec();
     if (!codec) {
         QByteArray bytes;
@@ -351,25 +358,8 @@ void appendEncoded(const QString &text, int start, int end, std::string &out)
             out.push_back(char(chars[i].unicode()));
         return;
     }
-    const Cp936Table &table = cp936Table();
-    if (table.valid) {
-        const std::size_t mark = out.size();
-        bool surrogates = false;
-        for (int i = start; i < end; ++i) {
-            const ushort u = chars[i].unicode();
-            const quint8 length = table.lengths.at(u);
-            if (length == 0) {
-                surrogates = true;
-                break;
-            }
-            if (length == 2)
-                out.push_back(char(table.bytes.at(u) >> 8));
-            out.push_back(char(table.bytes.at(u) & 0xff));
-        }
-        if (!surrogates)
-            return;
-        out.resize(mark);
-    }
+    if (appendThroughTable(chars + start, end - start, out))
+        return;
     const QByteArray bytes = IChineseStringHelper::encodeSegment(text.mid(start, end - start));
     out.append(bytes.constData(), std::size_t(bytes.size()));
 }
