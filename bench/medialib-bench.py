@@ -17,9 +17,11 @@
    read from the resourceAdding timestamps, median over several copies.
 
 Targets: 10^4: folder view + name sort <= 150 ms, keyword <= 100 ms;
-10^5: every search and sort <= 1500 ms, every sorted search <= 2x the plain
-sqlite3 query of the same rows (the "ratio" column; "vs unsorted" sets it
-against the store's own search without a sort), removing 20 resources <= 2x
+10^5: every search and sort <= 1500 ms, every sorted search (each of the six
+orders) <= 1.5x the plain sqlite3 query of the same rows (the "ratio" column:
+medians of three rounds of the store's search and the plain query run back to
+back; "vs unsorted" sets it against the store's own search without a sort),
+removing 20 resources <= 2x
 moving them to the dustbin;
 import: clip <= 80 ms median, JPEG <= 250 ms median.
 """
@@ -38,7 +40,8 @@ import time
 CHINESE = "第张章李王赵钱孙周吴郑集片段素材舞台灯光视频"
 TARGETS_10K = {"folder+name sort": 150.0, "keyword": 100.0}
 TARGET_100K = 1500.0
-SORT_FACTOR = 2.0
+SORT_FACTOR = 1.5
+SORT_ROUNDS = 3
 REMOVE_COUNT = 20
 REMOVE_FACTOR = 2.0
 
@@ -145,6 +148,17 @@ def bench_searches(cli, env, db, folder, count):
                       "select * from resourceMananger where %s" % live))
     results = []
     for name, args, plain in cases:
+        if name == "all" or name.startswith("all+sort"):
+            # The sorted searches and their unsorted reference: rounds of the
+            # store's search and the plain query run back to back, medians
+            # of the rounds, so both sides see the same machine load.
+            stores, bases = [], []
+            for _ in range(SORT_ROUNDS):
+                ms, found = search_ms(cli, env, db, *args)
+                stores.append(ms)
+                bases.append(sqlite_ms(db, plain))
+            results.append((name, found, statistics.median(stores), statistics.median(bases)))
+            continue
         ms, found = search_ms(cli, env, db, *args)
         base = sqlite_ms(db, plain)
         results.append((name, found, ms, base))
@@ -165,7 +179,8 @@ def bench_searches(cli, env, db, folder, count):
             if count >= 100000 and base > 0:
                 sort_ok = ms / base <= SORT_FACTOR
                 ok &= sort_ok
-                verdict += " sort/plain %s" % ("ok" if sort_ok else "MISSED")
+                verdict += " sort/plain %.2fx <= %.1fx %s" % (ms / base, SORT_FACTOR,
+                                                             "ok" if sort_ok else "MISSED")
         print("%-18s %8d %10.1f %12.2f %8.1f %8s %-6s %s" % (name, found, ms, base,
                                                              ms / base if base > 0 else 0,
                                                              target if target else "-", verdict,

@@ -49,6 +49,12 @@ void FolderPropertyWidget::refresh()
 
 void FolderPropertyWidget::onNameLineediEditfinished()
 {
-    if (mFolder)
-        mFolder->setName(mNameLineEdit->text());
+    // Every loss of focus finishes the edit. Only a name the user typed is
+    // written: the page keeps the name it was shown with, and the folder may
+    // have been renamed elsewhere since (in place in the tree), which the
+    // old text must not undo. Showing a folder clears the modified flag.
+    if (!mFolder || !mNameLineEdit->isModified())
+        return;
+    mNameLineEdit->setModified(false);
+    mFolder->setName(mNameLineEdit->text());
 }

@@ -93,6 +93,29 @@ const Cp936Table &cp936Table()
     return table;
 }
 
+// Appends the bytes of chars[0, count) as the table gives them. False, with
+// out as it was, when there is no table or the text holds a surrogate half:
+// such text goes through the codec.
+bool appendThroughTable(const QChar *chars, int count, std::string &out)
+{
+    const Cp936Table &table = cp936Table();
+    if (!table.valid)
+        return false;
+    const std::size_t mark = out.size();
+    for (int i = 0; i < count; ++i) {
+        const ushort u = chars[i].unicode();
+        const quint8 length = table.lengths.at(u);
+        if (length == 0) {
+            out.resize(mark);
+            return false;
+        }
+        if (length == 2)
+            out.push_back(char(table.bytes.at(u) >> 8));
+        out.push_back(char(table.bytes.at(u) & 0xff));
+    }
+    return true;
+}
+
 } // namespace
 
 IChineseStringHelper *IChineseStringHelper::instance()
@@ -128,25 +151,9 @@ QByteArray IChineseStringHelper::encodeSegment(const QString &segment)
     }
     if (ascii)
         return segment.toLatin1();
-    const Cp936Table &table = cp936Table();
-    if (table.valid) {
-        QByteArray bytes;
-        bytes.reserve(segment.size() * 2);
-        bool surrogates = false;
-        for (const QChar c : segment) {
-            const ushort u = c.unicode();
-            const quint8 length = table.lengths.at(u);
-            if (length == 0) {
-                surrogates = true;
-                break;
-            }
-            if (length == 2)
-                bytes.append(char(table.bytes.at(u) >> 8));
-            bytes.append(char(table.bytes.at(u) & 0xff));
-        }
-        if (!surrogates)
-            return bytes;
-    }
+    std::string bytes;
+    if (appendThroughTable(segment.constData(), segment.size(), bytes))
+        return QByteArray(bytes.data(), int(bytes.size()));
     QTextCodec *codec = gbkCodec();
     if (!codec) {
         QByteArray bytes;
@@ -334,4 +341,173 @@ int IChineseStringHelper::compareKeys(const Key &a, const Key &b)
 int IChineseStringHelper::compare(const QString &a, const QString &b) const
 {
     return compareKeys(makeKey(a), makeKey(b));
+}
+
+namespace {
+
+// Appends the code page 936 bytes of text[start, end) to out, as
+// encodeSegment gives them.
+void appendEncoded(const QString &text, int start, int end, std::string &out)
+{
+    const QChar *chars = text.constData();
+    bool ascii = true;
+    for (int i = start; i < end && ascii; ++i)
+        ascii = chars[i].unicode() < 0x80;
+    if (ascii) {
+        for (int i = start; i < end; ++i)
+            out.push_back(char(chars[i].unicode()));
+        return;
+    }
+    if (appendThroughTable(chars + start, end - start, out))
+        return;
+    const QByteArray bytes = IChineseStringHelper::encodeSegment(text.mid(start, end - start));
+    out.append(bytes.constData(), std::size_t(bytes.size()));
+}
+
+int compareBytes(const char *a, int lengthA, const char *b, int lengthB)
+{
+    const int r = std::memcmp(a, b, std::size_t(qMin(lengthA, lengthB)));
+    if (r != 0)
+        return r < 0 ? -1 : 1;
+    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
+}
+
+} // namespace
+
+void IChineseStringHelper::SortKeys::reserve(int names)
+{
+    mTexts.reserve(std::size_t(names));
+    mNames.reserve(std::size_t(names));
+    mSegments.reserve(std::size_t(names) * 4);
+    mBytes.reserve(std::size_t(names) * 24);
+}
+
+bool IChineseStringHelper::SortKeys::appendSegment(const QString &name, int start, int end)
+{
+    mScratch.clear();
+    appendEncoded(name, start, end, mScratch);
+    const char *e = mScratch.data();
+    const int length = int(mScratch.size());
+    if (std::memchr(e, 0, mScratch.size()))
+        return false;
+    const int cls = byteClass(e, length);
+    Segment segment{int(mBytes.size()), 0, start, end - start, cls};
+    mBytes.push_back(char(cls));
+    if (cls == 1) {
+        // compareDigitRuns: the count of significant leading digits, the
+        // digits, then the whole text byte by byte.
+        int digitsEnd = 0;
+        while (digitsEnd < length && e[digitsEnd] >= '0' && e[digitsEnd] <= '9')
+            ++digitsEnd;
+        int first = 0;
+        while (first < digitsEnd && e[first] == '0')
+            ++first;
+        const quint32 count = quint32(digitsEnd - first);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            mBytes.push_back(char((count >> shift) & 0xff));
+        mBytes.append(e + first, std::size_t(digitsEnd - first));
+        mBytes.append(e, std::size_t(length));
+    } else {
+        // compareAscii and compareMixed: bytes up to the first Chinese
+        // character; then each character of that run as a mark above every
+        // ASCII byte, its syllable and a terminator below every letter; from
+        // the next ASCII byte on, bytes again.
+        int i = 0;
+        while (i < length && uchar(e[i]) < 0x80)
+            mBytes.push_back(e[i++]);
+        while (i < length && uchar(e[i]) >= 0x80) {
+            if (i + 1 >= length)
+                return false;
+            mBytes.push_back(char(0x80));
+            mBytes.append(pinyinOf(uchar(e[i]), uchar(e[i + 1])));
+            mBytes.push_back('\x01');
+            i += 2;
+        }
+        mBytes.append(e + i, std::size_t(length - i));
+    }
+    segment.keyLength = int(mBytes.size()) - segment.key;
+    mSegments.push_back(segment);
+    return true;
+}
+
+int IChineseStringHelper::SortKeys::add(const QString &name)
+{
+    const int index = int(mNames.size());
+    Name entry{int(mSegments.size()), 0, -1};
+    const std::size_t bytesMark = mBytes.size();
+    const int size = name.size();
+    int start = 0;
+    bool regular = true;
+    // The segments of splitDigitRuns.
+    while (start < size && regular) {
+        const bool digits = name.at(start).isDigit();
+        int end = start + 1;
+        while (end < size && name.at(end).isDigit() == digits)
+            ++end;
+        regular = appendSegment(name, start, end);
+        start = end;
+    }
+    if (regular) {
+        entry.segmentCount = int(mSegments.size()) - entry.firstSegment;
+    } else {
+        mSegments.resize(std::size_t(entry.firstSegment));
+        mBytes.resize(bytesMark);
+        entry.fallback = mFallback.size();
+        mFallback.append(makeKey(name));
+    }
+    mTexts.push_back(name);
+    mNames.push_back(entry);
+    return index;
+}
+
+const IChineseStringHelper::Key &IChineseStringHelper::SortKeys::fallbackKey(int name,
+                                                                          Key &scratch) const
+{
+    const int fallback = mNames[std::size_t(name)].fallback;
+    if (fallback >= 0)
+        return mFallback.at(fallback);
+    scratch = makeKey(mTexts[std::size_t(name)]);
+    return scratch;
+}
+
+int IChineseStringHelper::SortKeys::compare(int a, int b) const
+{
+    const Name &na = mNames[std::size_t(a)];
+    const Name &nb = mNames[std::size_t(b)];
+    if (na.fallback >= 0 || nb.fallback >= 0) {
+        Key scratchA;
+        Key scratchB;
+        const int r = compareKeys(fallbackKey(a, scratchA), fallbackKey(b, scratchB));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    // The steps of compareKeys, on the prepared segments.
+    const int count = qMin(na.segmentCount, nb.segmentCount);
+    for (int i = 0; i < count; ++i) {
+        const Segment &sa = mSegments[std::size_t(na.firstSegment + i)];
+        const Segment &sb = mSegments[std::size_t(nb.firstSegment + i)];
+        const int r = compareBytes(mBytes.data() + sa.key, sa.keyLength, mBytes.data() + sb.key,
+                                   sb.keyLength);
+        if (r == 0)
+            continue;
+        if (sa.byteClass != 1 && sb.byteClass != 1) {
+            const QStringRef ta(&mTexts[std::size_t(a)], sa.text, sa.textLength);
+            const QStringRef tb(&mTexts[std::size_t(b)], sb.text, sb.textLength);
+            if (ta.startsWith(tb))
+                return -1;
+            if (tb.startsWith(ta))
+                return 1;
+        }
+        if (i > 0) {
+            if (sa.byteClass == 2 && sb.byteClass != 2)
+                return 1;
+            if (sb.byteClass == 2 && sa.byteClass != 2)
+                return -1;
+        }
+        return r;
+    }
+    if (na.segmentCount > nb.segmentCount)
+        return 1;
+    if (nb.segmentCount > na.segmentCount)
+        return -1;
+    return 0;
 }

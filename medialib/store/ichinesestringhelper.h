@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <string>
+#include <vector>
 #include <utility>
 
 // Compares file names the way a Chinese-speaking user expects a file list to
@@ -26,6 +28,9 @@ public:
         QStringList segments;
         QVector<QByteArray> encoded;
     };
+
+    // Many names prepared for sorting (see SortKeys below).
+    class SortKeys;
 
     static IChineseStringHelper *instance();
 
@@ -67,6 +72,50 @@ private:
     IChineseStringHelper() = default;
     template <typename T, typename LessThan>
     static void sortRange(QVector<T> &items, int start, int end, LessThan &lessThan);
+};
+
+// Names prepared once each for sorting many of them. Every segment is turned
+// into a byte string whose plain byte order (shorter first on a common
+// beginning) gives the sign compareSegment gives: the class first, digit runs
+// by their significant digits and then their text, other segments by their
+// bytes with each Chinese character of the first run written as its
+// syllable. compare then gives the sign compareKeys gives on the same names,
+// with a few byte comparisons and no allocation. Names whose encoding holds a
+// NUL byte or ends inside a character are compared through compareKeys.
+class IChineseStringHelper::SortKeys
+{
+public:
+    void reserve(int names);
+    // Adds a name and returns its index (0, 1, ...).
+    int add(const QString &name);
+    // The sign of compareKeys(makeKey(name a), makeKey(name b)).
+    int compare(int a, int b) const;
+
+private:
+    struct Segment
+    {
+        int key;       // offset into mBytes
+        int keyLength;
+        int text;      // offset into the name's text
+        int textLength;
+        int byteClass;
+    };
+    struct Name
+    {
+        int firstSegment;
+        int segmentCount;
+        int fallback; // index into mFallback, or -1
+    };
+
+    bool appendSegment(const QString &name, int start, int end);
+    const Key &fallbackKey(int name, Key &scratch) const;
+
+    std::vector<QString> mTexts;
+    std::vector<Name> mNames;
+    std::vector<Segment> mSegments;
+    std::string mBytes;
+    std::string mScratch;
+    QVector<Key> mFallback;
 };
 
 template <typename T, typename LessThan>

@@ -7,9 +7,9 @@
 namespace {
 
 // Each key is read once per sort (decorate, sort, undecorate): a size is a
-// file-system query and a name needs its segments encoded, and the sort makes
-// many comparisons per resource. The comparisons themselves are the same as
-// on the resources directly.
+// file-system query and a date is parsed from its stored text, and the sort
+// makes many comparisons per resource. The comparisons themselves are the
+// same as on the resources directly.
 template <typename Key>
 struct Item
 {
@@ -41,9 +41,25 @@ qint64 sizeKey(const IResourcePtr &resource)
     return resource ? qMax<qint64>(0, resource->fileSize()) : 0;
 }
 
-IChineseStringHelper::Key nameKey(const IResourcePtr &resource)
+// The name orders: every lower-cased name prepared once, then the same
+// quicksort over indices into the prepared names.
+template <typename LessThan>
+IResourcePtrList sortByName(const IResourcePtrList &resources, LessThan lessThan)
 {
-    return IChineseStringHelper::makeKey(resource ? resource->name().toLower() : QString());
+    if (resources.isEmpty())
+        return resources;
+    IChineseStringHelper::SortKeys keys;
+    keys.reserve(resources.size());
+    QVector<int> order;
+    order.reserve(resources.size());
+    for (const IResourcePtr &resource : resources)
+        order.append(keys.add(resource ? resource->name().toLower() : QString()));
+    IChineseStringHelper::sort(order, [&](int a, int b) { return lessThan(keys.compare(a, b)); });
+    IResourcePtrList sorted;
+    sorted.reserve(order.size());
+    for (int index : qAsConst(order))
+        sorted.append(resources.at(index));
+    return sorted;
 }
 
 QDateTime dateKey(const IResourcePtr &resource)
@@ -73,21 +89,13 @@ IResourcePtrList ResourceSortProcessFileSizeSmallToBig::sortResources(
 IResourcePtrList ResourceSortProcessFileNameBigToSmall::sortResources(
     const IResourcePtrList &resources)
 {
-    return sortBy<IChineseStringHelper::Key>(
-        resources, nameKey,
-        [](const IChineseStringHelper::Key &a, const IChineseStringHelper::Key &b) {
-            return IChineseStringHelper::compareKeys(a, b) > 0;
-        });
+    return sortByName(resources, [](int r) { return r > 0; });
 }
 
 IResourcePtrList ResourceSortProcessFileNameSmallToBig::sortResources(
     const IResourcePtrList &resources)
 {
-    return sortBy<IChineseStringHelper::Key>(
-        resources, nameKey,
-        [](const IChineseStringHelper::Key &a, const IChineseStringHelper::Key &b) {
-            return IChineseStringHelper::compareKeys(a, b) < 0;
-        });
+    return sortByName(resources, [](int r) { return r < 0; });
 }
 
 IResourcePtrList ResourceSortProcessCreateDateBigToSmall::sortResources(

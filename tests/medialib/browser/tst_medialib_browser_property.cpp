@@ -6,6 +6,9 @@
 
 #include "browserfixture.h"
 
+#include "medialib/browser/classificationmanagerview.h"
+#include "medialib/browser/classificationtreeitem.h"
+#include "medialib/browser/editlabel.h"
 #include "medialib/browser/folderpropertywidget.h"
 #include "medialib/browser/labelwidget.h"
 #include "medialib/browser/lableselectorwidget.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -92,6 +96,17 @@ void typeAndReturn(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// Replaces the edit's text the way a user does: select all, then one key
+// event per character (Backspace for an empty text).
+void typeByKeys(QLineEdit *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 bool writeBytes(const QString &path, qint64 size)
 {
     QFile file(path);
@@ -126,6 +141,7 @@ private slots:
     void chipAreaOpensTheSelector();
     void folderPage();
     void folderPageWithoutFolder();
+    void folderPageKeepsARenameMadeInTheTree();
     void textsStayChineseInEnglish();
 
 private:
@@ -586,7 +602,9 @@ void TestMedialibBrowserProperty::folderPage()
     QCOMPARE(m_panel->tabWidget()->currentIndex(), m_panel->folderTabIndex());
     QCOMPARE(page->countLineEdit()->text(), QStringLiteral("1"));
     QVERIFY(!page->nameLineEdit()->isReadOnly());
-    typeAndReturn(page->nameLineEdit(), QStringLiteral("演出"));
+    page->nameLineEdit()->setFocus();
+    typeByKeys(page->nameLineEdit(), QStringLiteral("演出"));
+    QTest::keyClick(page->nameLineEdit(), Qt::Key_Return);
     QCOMPARE(folderRenamed.count(), 1);
     QCOMPARE(explorer()->folderById(mine->id())->name(), QStringLiteral("演出"));
     emit page->nameLineEdit()->editingFinished();
@@ -612,6 +630,70 @@ void TestMedialibBrowserProperty::folderPageWithoutFolder()
     QCOMPARE(folderRenamed.count(), 0);
     QCOMPARE(page.nameLineEdit()->text(), QStringLiteral("x"));
     QCOMPARE(page.countLineEdit()->text(), QString());
+}
+
+void TestMedialibBrowserProperty::folderPageKeepsARenameMadeInTheTree()
+{
+    // The tree and the panel side by side in one active window, so that
+    // clicks and Tab move the focus as they do in the program.
+    m_panel.reset();
+    QString error;
+    const IFolderPtr mine = explorer()->addFolder(QStringLiteral("文件夹"), FolderTypeOrdinary,
+                                                  error);
+    QVERIFY(mine);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *tree = new ClassificationManagerView;
+    auto *panel = new PropertyPanel(nullptr);
+    layout->addWidget(tree);
+    layout->addWidget(panel);
+    window.resize(700, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    tree->folderManagerItem()->setExpanded(true);
+    ClassificationTreeItemFolder *item = tree->folderManagerItem()->folderItem(mine->id());
+    QVERIFY(item);
+    EditLabel *label = item->itemWidget()->nameLabel();
+    FolderPropertyWidget *page = panel->folderPropertyWidget();
+    QLineEdit *name = page->nameLineEdit();
+    QSignalSpy renamed(explorer(), &IExplorer::folderNameChanged);
+
+    // The first click of the double click selects the folder, so the page
+    // shows its name; the double click opens the in-place edit.
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(page->folder() ? page->folder()->id() : QString(), mine->id());
+    QCOMPARE(name->text(), QStringLiteral("文件夹"));
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QLineEdit *inPlace = label->lineEdit();
+    QVERIFY(inPlace);
+    typeByKeys(inPlace, QStringLiteral("Stage"));
+    QTest::keyClick(inPlace, Qt::Key_Return);
+    QVERIFY(!label->lineEdit());
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(explorer()->folderById(mine->id())->name(), QStringLiteral("Stage"));
+
+    // Into the page's name field and out again with Tab, nothing typed:
+    // nothing is written, the rename stays.
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Tab);
+    QVERIFY(!name->hasFocus());
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(explorer()->folderById(mine->id())->name(), QStringLiteral("Stage"));
+    QCOMPARE(label->text(), QStringLiteral("Stage"));
+
+    // A name the user types there is written, once, on Tab.
+    QTest::mouseClick(name, Qt::LeftButton);
+    typeByKeys(name, QStringLiteral("夜场"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    QCOMPARE(renamed.count(), 2);
+    QCOMPARE(explorer()->folderById(mine->id())->name(), QStringLiteral("夜场"));
+    QCOMPARE(label->text(), QStringLiteral("夜场"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_Tab);
+    QCOMPARE(renamed.count(), 2);
+    explorer()->removeFolder(mine->id(), error);
 }
 
 void TestMedialibBrowserProperty::textsStayChineseInEnglish()

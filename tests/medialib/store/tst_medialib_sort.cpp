@@ -132,6 +132,37 @@ QString randomName(QRandomGenerator &random)
     return name + (random.bounded(3) == 0 ? ".MP4" : ".mp4");
 }
 
+// Names that exercise every rule of the comparison, many of them alike:
+// polyphones and homophones, letter case, digit runs with leading zeros and
+// beyond 64 bits, signs, empty names and repeats, characters outside GB2312
+// (extension characters whose second byte is ASCII, full-width digits,
+// characters code page 936 lacks, a character outside the basic plane) and
+// an embedded NUL.
+QStringList variedNames()
+{
+    QStringList names = {
+        QString::fromUtf8("重庆.mp4"), QString::fromUtf8("重量.mp4"), QString::fromUtf8("重要"),
+        QString::fromUtf8("银行"), QString::fromUtf8("行走"), QString::fromUtf8("长城"),
+        QString::fromUtf8("长大"), QString::fromUtf8("乐器"), QString::fromUtf8("快乐"),
+        QString::fromUtf8("张"), QString::fromUtf8("章"), QString::fromUtf8("张三"),
+        QString::fromUtf8("章a"), QString::fromUtf8("张a李"), QString::fromUtf8("张a"),
+        QString::fromUtf8("第2集"), QString::fromUtf8("第10集"), QString::fromUtf8("第02集"),
+        QString::fromUtf8("第2集b"), QString::fromUtf8("亍"), QString::fromUtf8("丨"),
+        QString::fromUtf8("丂"), QString::fromUtf8("丂a"), QString::fromUtf8("１２"),
+        QString::fromUtf8("1２"), QString::fromUtf8("€"), QString::fromUtf8("é"),
+        QString::fromUtf8("、。"), QString::fromUtf8("a、"), QString::fromUtf8("٣٤"),
+        QString::fromUtf8("3٤"), QString::fromUtf8("😀"), QString::fromUtf8("a😀b"),
+        QString::fromUtf8("张😀"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("c"), QString(QChar(0)),
+        "Clip10.mp4", "clip10.mp4", "clip2.mp4", "CLIP02.mp4", "clip", "clip.", "a10b", "A2B",
+        "a2b", "ab", "abc", "ab1", "007", "7", "0", "00", "8", "99999999999999999999",
+        "99999999999999999998", "_x", " ", "-", "z", "Z", "", "", "IMG_0001", "IMG_1"};
+    // Repeats of a few, so equal keys meet in every part of the sort.
+    names += QStringList{QString::fromUtf8("张"), "clip2.mp4", "", "007",
+                         QString::fromUtf8("重庆.mp4")};
+    return names;
+}
+
 } // namespace
 
 class TestMedialibSort : public QObject
@@ -149,6 +180,9 @@ private slots:
     void baseLeavesTheListAlone();
     void sameOrderAsAlways_data();
     void sameOrderAsAlways();
+    void preparedNamesCompareAsTheNames();
+    void variedNamesInTheOrderOfTheComparison_data();
+    void variedNamesInTheOrderOfTheComparison();
 
 private:
     QTemporaryDir m_dir;
@@ -350,6 +384,78 @@ void TestMedialibSort::sameOrderAsAlways()
         });
         break;
     }
+    const IResourcePtrList sorted = strategy(code)->sortResources(list);
+    QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
+}
+
+void TestMedialibSort::preparedNamesCompareAsTheNames()
+{
+    // Every pair, in both directions, gives the sign of the comparison
+    // itself, on the names as given and lower-cased.
+    QStringList names = variedNames();
+    for (const QString &name : variedNames())
+        names.append(name.toLower());
+    QRandomGenerator random(7);
+    for (int i = 0; i < 300; ++i)
+        names.append(randomName(random).toLower());
+    IChineseStringHelper::SortKeys keys;
+    for (const QString &name : qAsConst(names))
+        keys.add(name);
+    const IChineseStringHelper *helper = IChineseStringHelper::instance();
+    auto sign = [](int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); };
+    for (int a = 0; a < names.size(); ++a) {
+        for (int b = 0; b < names.size(); ++b) {
+            const int expected = sign(helper->compare(names.at(a), names.at(b)));
+            if (keys.compare(a, b) != expected)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" against \"%2\": %3, expected %4")
+                                     .arg(names.at(a), names.at(b))
+                                     .arg(keys.compare(a, b))
+                                     .arg(expected)));
+        }
+    }
+}
+
+void TestMedialibSort::variedNamesInTheOrderOfTheComparison_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("rotation");
+    for (int code : {3, 4, 5, 6}) {
+        for (int rotation : {0, 17, 40})
+            QTest::newRow(qPrintable(QStringLiteral("sort %1 from %2").arg(code).arg(rotation)))
+                << code << rotation;
+    }
+}
+
+void TestMedialibSort::variedNamesInTheOrderOfTheComparison()
+{
+    // The name and date orders of the varied names, started from different
+    // places in the list, against the reference quicksort run with the
+    // comparison on the resources themselves; dates are equal in runs of
+    // three, so ties are compared too (by id).
+    QFETCH(int, code);
+    QFETCH(int, rotation);
+    QStringList names = variedNames();
+    std::rotate(names.begin(), names.begin() + rotation % names.size(), names.end());
+    const QDateTime base(QDate(2024, 10, 27), QTime(0, 30));
+    IResourcePtrList list;
+    for (int i = 0; i < names.size(); ++i)
+        list.append(makeResource(m_dir.filePath(QStringLiteral("varied-%1.mp4").arg(i)),
+                                 names.at(i), base.addSecs((i / 3) * 1200 % 7200)));
+    QVector<IResourcePtr> reference = list.toVector();
+    IChineseStringHelper *helper = IChineseStringHelper::instance();
+    auto name = [](const IResourcePtr &r) { return r->name().toLower(); };
+    referenceSort(reference, 0, reference.size(), [&](const IResourcePtr &a, const IResourcePtr &b) {
+        switch (code) {
+        case 3:
+            return helper->compare(name(a), name(b)) > 0;
+        case 4:
+            return helper->compare(name(a), name(b)) < 0;
+        case 5:
+            return b->addDate() < a->addDate();
+        default:
+            return a->addDate() < b->addDate();
+        }
+    });
     const IResourcePtrList sorted = strategy(code)->sortResources(list);
     QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
 }
