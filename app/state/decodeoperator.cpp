@@ -127,21 +127,17 @@ void DecodeOperator::resetInstanceForTest()
     s_instance = nullptr;
     if (!old)
         return;
-    // An object whose threads still run is kept to the end of the process.
+    // An object whose threads still run is kept to the end of the process;
+    // otherwise it goes with its threads and, last, its settings store.
     if (old->pool->isRunning() || old->m_advertisingThread->isRunning()) {
         static QList<DecodeOperator *> retired;
         retired.append(old);
         return;
     }
+    delete old->pool;
+    delete old->m_advertisingThread;
+    delete old->settings;
     delete old;
-}
-
-DecodeOperator::~DecodeOperator()
-{
-    // The threads first: they may read the settings while they go.
-    delete pool;
-    delete m_advertisingThread;
-    delete settings;
 }
 
 bool DecodeOperator::loginGate()

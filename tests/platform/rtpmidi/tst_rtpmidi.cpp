@@ -117,6 +117,14 @@ class TestRtpMidi : public QObject
         rtpReceiveDatagram(harness.session, address, int(qstrlen(address)), quint16(port), flags,
                            reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
     }
+    // The MIDI messages handed to the host so far, as hex.
+    QStringList receivedHex() const
+    {
+        QStringList got;
+        for (const QByteArray &m : harness.midi)
+            got << QString::fromLatin1(m.toHex());
+        return got;
+    }
     Datagram takeOne()
     {
         if (harness.out.size() != 1) {
@@ -263,10 +271,7 @@ private slots:
         QFETCH(QStringList, messages);
         connectActive();
         feed("127.0.0.1", 5005, RTP_FLAG_DATA_PORT, hex("80610001 00000010") + be32(Remote) + section);
-        QStringList got;
-        for (const QByteArray &m : harness.midi)
-            got << QString::fromLatin1(m.toHex());
-        QCOMPARE(got, messages);
+        QCOMPARE(receivedHex(), messages);
     }
 
     // The peer's packets carrying one list each, with consecutive sequence
@@ -306,10 +311,7 @@ private slots:
             const QByteArray header = hex("8061") + be32(quint32(seq++)).right(2) + hex("00000010") + be32(Remote);
             feed("127.0.0.1", 5005, RTP_FLAG_DATA_PORT, header + hex(section.constData()));
         }
-        QStringList got;
-        for (const QByteArray &m : harness.midi)
-            got << QString::fromLatin1(m.toHex());
-        QCOMPARE(got, messages);
+        QCOMPARE(receivedHex(), messages);
     }
 
     // A long system exclusive message leaves as segments, one list per packet
