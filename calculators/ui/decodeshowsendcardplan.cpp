@@ -30,6 +30,7 @@ void DecodeShowSendCardPlan::setPlan(int screenWidth, int screenHeight, int capa
     m_columns = columns;
     m_rows = rows;
     m_cabinetPixels = cabinetPixels;
+    m_split = LedCalc::splitSendCards(m_capacity, m_maxWidth, m_maxHeight, m_columns, m_rows, m_cabinetPixels);
     update();
 }
 
@@ -48,9 +49,8 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     painter.setBrush(QColor(215, 215, 215));
     painter.drawRect(rect());
 
-    const LedCalc::Split split = LedCalc::splitSendCards(m_capacity, m_maxWidth, m_maxHeight,
-                                                         m_columns, m_rows, m_cabinetPixels);
-    if (!split.valid)
+    const LedCalc::Split &split = m_split;
+    if (!split.listed())
         return;
 
     const double canvasW = double(m_columns) * 100;
@@ -84,12 +84,18 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     emit sendCardNumChanged(m_cardCount);
     emit sendCardInfosChanged(m_cardLabels);
 
-    // Cabinet grid over the cards, one line per column and row edge.
-    QPen grid(Qt::black, 1 / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    painter.setPen(grid);
-    for (int c = 0; c <= m_columns; ++c)
-        painter.drawLine(QPointF(c * 100.0, 0), QPointF(c * 100.0, canvasH));
-    for (int r = 0; r <= m_rows; ++r)
-        painter.drawLine(QPointF(0, r * 100.0), QPointF(canvasW, r * 100.0));
+    // Cabinet grid over the cards, one line per column and row edge. Four
+    // and more edges to a screen pixel only blacken the wall line by line
+    // (millions of lines for a large custom wall): it is filled black at once.
+    if (100.0 * s < 0.25) {
+        painter.fillRect(QRectF(0, 0, canvasW, canvasH), Qt::black);
+    } else {
+        QPen grid(Qt::black, 1 / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(grid);
+        for (int c = 0; c <= m_columns; ++c)
+            painter.drawLine(QPointF(c * 100.0, 0), QPointF(c * 100.0, canvasH));
+        for (int r = 0; r <= m_rows; ++r)
+            painter.drawLine(QPointF(0, r * 100.0), QPointF(canvasW, r * 100.0));
+    }
     painter.restore();
 }
