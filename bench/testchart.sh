@@ -48,12 +48,13 @@ done
 out=$(QT_QPA_PLATFORM=offscreen "$bin" 1920 1080 1000 1000 "$runs")
 fill=$(echo "$out" | awk '$1 == "fill" {print $2}')
 render=$(echo "$out" | awk '$1 == "render" {print $2}')
+cpu=$(echo "$out" | awk '$1 == "render_cpu" {print $2}')
 page=$(QT_QPA_PLATFORM=offscreen "$bin" --page 1920 1080 1000 1000 "$runs")
 get() { echo "$page" | awk -v k="$1" '$1 == k {print $2}'; }
 idle=$(get idle_stall)
 echo "chart 1920x1080, 1000x1000 cabinets (dense grid):"
 echo "  plain fill      ${fill} ms"
-echo "  render          ${render} ms  (x$(ratio "$render" "$fill") fill)"
+echo "  render          ${render} ms  (x$(ratio "$render" "$fill") fill), processor time ${cpu} ms"
 echo "  page idle       longest stall ${idle} ms"
 echo "  page edit       chart shown after $(get edit_total) ms, longest stall $(get edit_stall) ms (x$(ratio "$(get edit_stall)" "$idle") idle)"
 echo "  edit mid-render chart shown after $(get restart_total) ms, longest stall $(get restart_stall) ms (x$(ratio "$(get restart_stall)" "$idle") idle)"

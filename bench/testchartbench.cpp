@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -188,6 +189,11 @@ int main(int argc, char **argv)
     // The first render allocates the picture; later ones paint into it.
     const double coldRender = medianMs(1, [&] { chart->render(); });
     const double render = medianMs(runs, [&] { chart->render(); });
+    // Processor time of one render: what a render costs on an idle machine,
+    // whatever else the machine runs.
+    const std::clock_t cpuStart = std::clock();
+    chart->render();
+    const double renderCpu = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
     if (chart->image().isNull()) {
         std::fprintf(stderr, "chart not rendered\n");
         return 1;
@@ -208,6 +214,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a repaint rendered the chart again\n");
         return 1;
     }
-    std::printf("fill %.2f\ncold_render %.2f\nrender %.2f\nfirst_paint %.2f\nrepaint %.2f\n", fill, coldRender, render, firstPaint, repaint);
+    std::printf("fill %.2f\ncold_render %.2f\nrender %.2f\nrender_cpu %.2f\nfirst_paint %.2f\nrepaint %.2f\n", fill,
+                coldRender, render, renderCpu, firstPaint, repaint);
     return 0;
 }

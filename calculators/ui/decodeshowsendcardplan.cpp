@@ -31,6 +31,10 @@ void DecodeShowSendCardPlan::setPlan(int screenWidth, int screenHeight, int capa
     m_rows = rows;
     m_cabinetPixels = cabinetPixels;
     m_split = LedCalc::splitSendCards(m_capacity, m_maxWidth, m_maxHeight, m_columns, m_rows, m_cabinetPixels);
+    m_splitLabels.clear();
+    const QString cardWord = tr("卡");
+    for (const LedCalc::Card &card : qAsConst(m_split.cards))
+        m_splitLabels.append(LedCalc::cardLabel(cardWord, card));
     update();
 }
 
@@ -65,17 +69,21 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(0, 0, canvasW, canvasH));
 
-    const QString cardWord = tr("卡");
     const double bandUnits = double(split.bandHeight) * 100;
     QFont font = painter.font();
     font.setPixelSize(std::max(1, LedCalc::checkedInt(bandUnits)));
+    // Numbers under 3 screen pixels high are no more than specks, and a wall
+    // of tens of thousands of cards would spend a second per paint on them.
+    const bool numbersShown = bandUnits * s >= 3.0;
+    m_cardLabels = m_splitLabels;
     for (const LedCalc::Card &card : split.cards) {
-        m_cardLabels.append(LedCalc::cardLabel(cardWord, card));
         const QRectF r(card.cabinets.x() * 100.0, card.cabinets.y() * 100.0,
                        card.cabinets.width() * 100.0, card.cabinets.height() * 100.0);
         painter.setPen(QPen(QColor(255, 0, 0), 1 / s));
         painter.setBrush(m_palette.at((card.number - 1) % m_palette.size()));
         painter.drawRect(r);
+        if (!numbersShown)
+            continue;
         painter.setFont(font);
         painter.drawText(QPointF(r.x(), card.cabinets.y() * 100.0 + bandUnits / 2 + 200),
                          QString::number(card.number));

@@ -43,6 +43,7 @@ private:
     int m_rows = 0;
     QSize m_cabinetPixels;
     LedCalc::Split m_split;
+    QList<QString> m_splitLabels; // the split's card labels, made once
     QList<QColor> m_palette;
     int m_cardCount = 0;
     QList<QString> m_cardLabels;
