@@ -6,7 +6,13 @@
 #     circle, logo, information line: the defaults otherwise);
 #   - a repaint of a 1400x800 preview from its cached picture (no render);
 #   - the first paint after a resize (one smooth downscale of the chart).
-# Targets: render <= 500 ms, repaint <= 30 ms; the ratios to the plain fill are
+#   - the dense grid: a 1920x1080 chart of 1000x1000 cabinets (cabinets under
+#     2 pixels: drawn without labels), its render, and the test-chart page set to
+#     that grid through its spin boxes: the longest event-loop stall from an
+#     edit until the new chart is shown (the render runs on its own thread),
+#     and the same when a second edit restarts the render, against the idle page.
+# Targets: render <= 500 ms, repaint <= 30 ms; dense render <= 1000 ms, page
+# stall <= 100 ms. The ratios to the plain fill (and to the idle page) are
 # printed so a busy machine can be told from a slower renderer.
 # Usage: bench/testchart.sh [runs]   (BUILD_DIR defaults to ./build; build the
 # target lumaret_bench_testchart first; a Release build for the figures)
@@ -38,3 +44,18 @@ for size in "7680 4320 36 64" "3840 2160 18 32" "15360 8640 72 128"; do
     echo "  targets: render <= 500 ms $(verdict "$cold" 500) (first) $(verdict "$render" 500) (later), repaint <= 30 ms $(verdict "$repaint" 30)"
   fi
 done
+
+out=$(QT_QPA_PLATFORM=offscreen "$bin" 1920 1080 1000 1000 "$runs")
+fill=$(echo "$out" | awk '$1 == "fill" {print $2}')
+render=$(echo "$out" | awk '$1 == "render" {print $2}')
+cpu=$(echo "$out" | awk '$1 == "render_cpu" {print $2}')
+page=$(QT_QPA_PLATFORM=offscreen "$bin" --page 1920 1080 1000 1000 "$runs")
+get() { echo "$page" | awk -v k="$1" '$1 == k {print $2}'; }
+idle=$(get idle_stall)
+echo "chart 1920x1080, 1000x1000 cabinets (dense grid):"
+echo "  plain fill      ${fill} ms"
+echo "  render          ${render} ms  (x$(ratio "$render" "$fill") fill), processor time ${cpu} ms"
+echo "  page idle       longest stall ${idle} ms"
+echo "  page edit       chart shown after $(get edit_total) ms, longest stall $(get edit_stall) ms (x$(ratio "$(get edit_stall)" "$idle") idle)"
+echo "  edit mid-render chart shown after $(get restart_total) ms, longest stall $(get restart_stall) ms (x$(ratio "$(get restart_stall)" "$idle") idle)"
+echo "  targets: render <= 1000 ms $(verdict "$render" 1000), page stall <= 100 ms $(verdict "$(get edit_stall)" 100) (edit) $(verdict "$(get restart_stall)" 100) (restart)"

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -59,10 +60,15 @@ qint64 labelDigits(const QString &label)
     return value;
 }
 
-qint64 kilowatts(double area, double averagePower)
+double kilowatts(double area, double averagePower)
 {
     const float product = float(area * averagePower);
-    return checkedInt64(double(product) + 0.5);
+    return std::trunc(double(product) + 0.5);
+}
+
+QString wholeNumberText(double value)
+{
+    return QString::number(value, 'f', 0);
 }
 
 namespace {
@@ -89,7 +95,8 @@ Result calculate(const Input &in)
     Result r;
     const float w = in.width.toFloat();
     const float h = in.height.toFloat();
-    if (w == 0 || h == 0 || !std::isfinite(w) || !std::isfinite(h))
+    // Also false for a side that is not a number.
+    if (!(w > 0 && w <= MaxWallSide && h > 0 && h <= MaxWallSide))
         return r;
 
     double cwD = 0, chD = 0;
@@ -126,6 +133,11 @@ Result calculate(const Input &in)
     const float qy = h / ch;
     r.wholeCabinets = !(w - std::trunc(qx) * cw != 0 || h - std::trunc(qy) * ch != 0);
 
+    // Cabinets so small that their count leaves int.
+    if (double(qx) + 0.5 >= double(std::numeric_limits<int>::max())
+        || double(qy) + 0.5 >= double(std::numeric_limits<int>::max()))
+        return Result();
+
     r.area = w * h;
     r.columns = checkedInt(double(qx) + 0.5);
     r.rows = checkedInt(double(qy) + 0.5);
@@ -133,12 +145,17 @@ Result calculate(const Input &in)
 
     r.resolutionWidth = checkedInt64(float(px.width()) * float(r.columns));
     r.resolutionHeight = checkedInt64(float(px.height()) * float(r.rows));
+    // A tiny custom pitch or cabinet can take the point count past 64 bits.
+    if (r.resolutionHeight > 0 && r.resolutionWidth > std::numeric_limits<qint64>::max() / r.resolutionHeight)
+        return Result();
     r.points = r.resolutionWidth * r.resolutionHeight;
     r.sendCards = r.points > 0 ? (r.points - 1) / r.capacity + 1 : 0;
 
     const int perCord = in.screensPerPower > 0 ? in.screensPerPower : 1;
     r.powerCords = floatCeil(float(double(r.cabinets) / perCord));
     r.kilowatts = kilowatts(double(r.area), in.averagePower);
+    if (!std::isfinite(r.kilowatts))
+        return Result();
 
     const qint64 rack = labelDigits(in.backRackLabel);
     if (rack > 0) {
@@ -162,12 +179,10 @@ Split splitSendCards(qint64 capacity, int maxWidth, int maxHeight, int columns, 
     if (maxCols <= 0 || maxRows <= 0 || perCard <= 0)
         return s;
 
-    int h = 1;
-    int l = rows;
-    while (l > maxRows) {
-        ++h;
-        l = rows / h;
-    }
+    // The band height l = rows / h for the smallest h = 1, 2, 3 ... that
+    // brings it to maxRows or under, found without counting h up.
+    const int h = int(rows / (qint64(maxRows) + 1)) + 1;
+    const int l = rows / h;
     const float t = float(perCard) / float(l);
 
     qint64 cardCols = 0;
@@ -175,7 +190,8 @@ Split splitSendCards(qint64 capacity, int maxWidth, int maxHeight, int columns, 
     qint64 bands = 0;
     int bandHeight = 0;
     if (float(maxCols) > t) {
-        cardCols = floatCeil(float(columns) / t);
+        // No card is narrower than one cabinet.
+        cardCols = std::min<qint64>(floatCeil(float(columns) / t), columns);
         cardWidth = intCeil(columns, int(cardCols));
         bands = floatCeil(float(rows) / float(l));
         bandHeight = l;
@@ -183,7 +199,7 @@ Split splitSendCards(qint64 capacity, int maxWidth, int maxHeight, int columns, 
         cardCols = floatCeil(float(columns) / float(maxCols));
         cardWidth = intCeil(columns, int(cardCols));
         const qint64 rowsPerCard = perCard / maxCols;
-        bands = floatCeil(float(rows) / float(rowsPerCard));
+        bands = std::min<qint64>(floatCeil(float(rows) / float(rowsPerCard)), rows);
         bandHeight = intCeil(rows, int(bands));
     }
     // Too many card columns or bands for their size would leave an empty last
@@ -195,7 +211,10 @@ Split splitSendCards(qint64 capacity, int maxWidth, int maxHeight, int columns, 
 
     s.valid = true;
     s.bandHeight = bandHeight;
-    s.cards.reserve(int(bands * cardCols));
+    s.cardCount = bands * cardCols;
+    if (s.cardCount > MaxPlanCards)
+        return s;
+    s.cards.reserve(int(s.cardCount));
     int k = 0;
     for (qint64 i = 0; i < bands; ++i) {
         const int y = int(i) * bandHeight;

@@ -19,6 +19,10 @@ qint64 checkedInt64(double value);
 QStringList builtinTypes();
 int builtinPixelsPer50cm(const QString &type); // 0 for an unknown type
 
+// Largest wall side the page takes, in metres: what the built-in types'
+// size fields allow, for the custom type as well.
+constexpr float MaxWallSide = 1000;
+
 // Capacities of the two built-in card entries.
 constexpr qint64 BigCardCapacity = 2359296;
 constexpr qint64 SmallCardCapacity = 1310720;
@@ -46,7 +50,10 @@ struct Input
 
 struct Result
 {
-    bool valid = false;      // false: the size message, nothing changes
+    // false: the size message, nothing changes (a side that is 0, negative
+    // or above MaxWallSide, a cabinet, pitch or capacity the formulas cannot
+    // use, or a point count beyond 64 bits)
+    bool valid = false;
     bool wholeCabinets = true; // false: the size message, results still valid
     float area = 0;
     int columns = 0;
@@ -59,7 +66,7 @@ struct Result
     qint64 capacity = 0;
     qint64 sendCards = 0;
     qint64 powerCords = 0;
-    qint64 kilowatts = 0;
+    double kilowatts = 0; // a whole number; not finite when it cannot be shown
     qint64 backRacks = 0; // also connecting plates; screws 8x and 2x
 };
 
@@ -68,8 +75,12 @@ Result calculate(const Input &input);
 // Whole number formed by the digits of a label ("75CM背架：" gives 75).
 qint64 labelDigits(const QString &label);
 
-// Kilowatts from an area and an average power, in the calculation's precision.
-qint64 kilowatts(double area, double averagePower);
+// Kilowatts from an area and an average power, in the calculation's precision:
+// a whole number, kept in floating point so that values beyond 64-bit
+// integers still show; not finite when the product does not fit a float.
+double kilowatts(double area, double averagePower);
+// A whole number of kilowatts as the page writes it (all digits, no exponent).
+QString wholeNumberText(double value);
 
 // One sending card of a split, in cabinets.
 struct Card
@@ -78,11 +89,18 @@ struct Card
     QRect cabinets; // x, y, width, height in cabinets
 };
 
+// A split with more cards than this is counted but its cards are not made:
+// no list, no drawing (a tiny custom cabinet or capacity can ask for billions).
+// The built-in types stay below it up to the largest wall.
+constexpr qint64 MaxPlanCards = 200000;
+
 struct Split
 {
-    bool valid = false; // false: nothing to report, background only
-    int bandHeight = 0; // regular band height in cabinets
-    QVector<Card> cards;
+    bool valid = false;   // false: nothing to report, background only
+    int bandHeight = 0;   // regular band height in cabinets
+    qint64 cardCount = 0; // bands x card columns
+    QVector<Card> cards;  // every card in plan order; empty beyond MaxPlanCards
+    bool listed() const { return valid && cardCount <= MaxPlanCards; }
 };
 
 Split splitSendCards(qint64 capacity, int maxWidth, int maxHeight, int columns, int rows,

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStringList>
+#include <QVector>
 
 #include <cmath>
 #include <limits>
@@ -102,12 +104,116 @@ bool wellFormedSize(const QJsonObject &o, const QString &key, int count)
     return true;
 }
 
-QJsonObject parseObject(const QByteArray &json, bool *isObject)
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// End (one past) of the JSON string that starts with the quote at i.
+int stringEnd(const QByteArray &json, int i)
+{
+    for (++i; i < json.size(); ++i) {
+        if (json.at(i) == '\\')
+            ++i;
+        else if (json.at(i) == '"')
+            return i + 1;
+    }
+    return json.size();
+}
+
+// End (one past) of the JSON value that starts at i.
+int valueEnd(const QByteArray &json, int i)
+{
+    const char first = json.at(i);
+    if (first == '"')
+        return stringEnd(json, i);
+    if (first != '{' && first != '[') {
+        while (i < json.size() && !isJsonSpace(json.at(i)) && json.at(i) != ',' && json.at(i) != '}')
+            ++i;
+        return i;
+    }
+    int depth = 0;
+    while (i < json.size()) {
+        const char c = json.at(i);
+        if (c == '"') {
+            i = stringEnd(json, i);
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return i + 1;
+        ++i;
+    }
+    return i;
+}
+
+// One JSON value given as its text.
+QJsonValue valueOf(const QByteArray &text)
+{
+    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
+}
+
+int skipSpace(const QByteArray &json, int i)
+{
+    while (i < json.size() && isJsonSpace(json.at(i)))
+        ++i;
+    return i;
+}
+
+// The members of a JSON object text in file order. Unlike QJsonObject, which
+// keeps only the last value of a name given twice, every member is kept, so a
+// maker listed twice loses none of its products. The text is checked whole
+// by Qt's parser first; the walk below only cuts a well-formed object apart.
+using Members = QVector<QPair<QString, QJsonValue>>;
+
+Members parseMembers(const QByteArray &json, bool *isObject)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     *isObject = error.error == QJsonParseError::NoError && doc.isObject();
-    return *isObject ? doc.object() : QJsonObject();
+    Members members;
+    if (!*isObject)
+        return members;
+    int i = skipSpace(json, 0) + 1; // past the opening brace
+    for (;;) {
+        i = skipSpace(json, i);
+        if (i >= json.size() || json.at(i) != '"')
+            break;
+        const int keyEnd = stringEnd(json, i);
+        const QString key = valueOf(json.mid(i, keyEnd - i)).toString();
+        i = skipSpace(json, keyEnd) + 1; // past the colon
+        i = skipSpace(json, i);
+        const int end = valueEnd(json, i);
+        members.append({key, valueOf(json.mid(i, end - i))});
+        i = skipSpace(json, end);
+        if (i < json.size() && json.at(i) == ',')
+            ++i;
+    }
+    return members;
+}
+
+// One member per name: the arrays of a name given twice are joined in file
+// order (a value that is no array adds nothing to them); a name without any
+// array keeps its last value.
+QJsonObject mergedMembers(const Members &members)
+{
+    QHash<QString, QJsonArray> arrays;
+    QHash<QString, QJsonValue> last;
+    for (const auto &member : members) {
+        last.insert(member.first, member.second);
+        if (member.second.isArray()) {
+            QJsonArray &joined = arrays[member.first];
+            for (const QJsonValue &v : member.second.toArray())
+                joined.append(v);
+        }
+    }
+    QJsonObject root;
+    for (auto it = last.constBegin(); it != last.constEnd(); ++it) {
+        const auto array = arrays.constFind(it.key());
+        root.insert(it.key(), array != arrays.constEnd() ? QJsonValue(*array) : it.value());
+    }
+    return root;
 }
 
 } // namespace
@@ -189,10 +295,10 @@ bool isWellFormedProduct(const QJsonValue &entry)
 
 void loadBuiltin(const QByteArray &json, Map &map, QObject *parent)
 {
-    bool isObject = false;
-    const QJsonObject root = parseObject(json, &isObject);
-    if (!isObject)
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isObject())
         return;
+    const QJsonObject root = doc.object();
     for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
         QList<DecodeLedData *> products;
         const QJsonArray array = it.value().toArray();
@@ -208,17 +314,17 @@ int mergeUser(const QByteArray &json, Map &map, QObject *parent)
     if (json.size() > MaxUserBytes)
         return 1;
     bool isObject = false;
-    const QJsonObject root = parseObject(json, &isObject);
+    const Members members = parseMembers(json, &isObject);
     if (!isObject)
         return json.trimmed().isEmpty() ? 0 : 1;
     int skipped = 0;
     int taken = 0;
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        if (it.key().size() > MaxText || !it.value().isArray()) {
+    for (const auto &member : members) {
+        if (member.first.size() > MaxText || !member.second.isArray()) {
             ++skipped;
             continue;
         }
-        const QJsonArray array = it.value().toArray();
+        const QJsonArray array = member.second.toArray();
         QList<DecodeLedData *> products;
         for (const QJsonValue &entry : array) {
             if (taken >= MaxUserProducts || !isWellFormedProduct(entry)) {
@@ -230,7 +336,7 @@ int mergeUser(const QByteArray &json, Map &map, QObject *parent)
         }
         // A maker is listed only with a product to show.
         if (!products.isEmpty())
-            map[it.key()].append(products);
+            map[member.first].append(products);
     }
     return skipped;
 }
@@ -289,9 +395,10 @@ AddResult addToUserCatalogue(const QString &path, const QString &maker, const QJ
     QJsonObject root;
     if (!current.trimmed().isEmpty()) {
         bool isObject = false;
-        root = parseObject(current, &isObject);
+        const Members members = parseMembers(current, &isObject);
         if (!isObject)
             return AddResult::NotAnObject;
+        root = mergedMembers(members);
     }
     QJsonArray products = root.value(maker).toArray();
     products.append(product);

@@ -30,6 +30,11 @@ void DecodeShowSendCardPlan::setPlan(int screenWidth, int screenHeight, int capa
     m_columns = columns;
     m_rows = rows;
     m_cabinetPixels = cabinetPixels;
+    m_split = LedCalc::splitSendCards(m_capacity, m_maxWidth, m_maxHeight, m_columns, m_rows, m_cabinetPixels);
+    m_splitLabels.clear();
+    const QString cardWord = tr("卡");
+    for (const LedCalc::Card &card : qAsConst(m_split.cards))
+        m_splitLabels.append(LedCalc::cardLabel(cardWord, card));
     update();
 }
 
@@ -48,9 +53,8 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     painter.setBrush(QColor(215, 215, 215));
     painter.drawRect(rect());
 
-    const LedCalc::Split split = LedCalc::splitSendCards(m_capacity, m_maxWidth, m_maxHeight,
-                                                         m_columns, m_rows, m_cabinetPixels);
-    if (!split.valid)
+    const LedCalc::Split &split = m_split;
+    if (!split.listed())
         return;
 
     const double canvasW = double(m_columns) * 100;
@@ -65,17 +69,21 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(0, 0, canvasW, canvasH));
 
-    const QString cardWord = tr("卡");
     const double bandUnits = double(split.bandHeight) * 100;
     QFont font = painter.font();
     font.setPixelSize(std::max(1, LedCalc::checkedInt(bandUnits)));
+    // Numbers under 3 screen pixels high are no more than specks, and a wall
+    // of tens of thousands of cards would spend a second per paint on them.
+    const bool numbersShown = bandUnits * s >= 3.0;
+    m_cardLabels = m_splitLabels;
     for (const LedCalc::Card &card : split.cards) {
-        m_cardLabels.append(LedCalc::cardLabel(cardWord, card));
         const QRectF r(card.cabinets.x() * 100.0, card.cabinets.y() * 100.0,
                        card.cabinets.width() * 100.0, card.cabinets.height() * 100.0);
         painter.setPen(QPen(QColor(255, 0, 0), 1 / s));
         painter.setBrush(m_palette.at((card.number - 1) % m_palette.size()));
         painter.drawRect(r);
+        if (!numbersShown)
+            continue;
         painter.setFont(font);
         painter.drawText(QPointF(r.x(), card.cabinets.y() * 100.0 + bandUnits / 2 + 200),
                          QString::number(card.number));
@@ -84,12 +92,18 @@ void DecodeShowSendCardPlan::drawPlan(QPainter &painter)
     emit sendCardNumChanged(m_cardCount);
     emit sendCardInfosChanged(m_cardLabels);
 
-    // Cabinet grid over the cards, one line per column and row edge.
-    QPen grid(Qt::black, 1 / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    painter.setPen(grid);
-    for (int c = 0; c <= m_columns; ++c)
-        painter.drawLine(QPointF(c * 100.0, 0), QPointF(c * 100.0, canvasH));
-    for (int r = 0; r <= m_rows; ++r)
-        painter.drawLine(QPointF(0, r * 100.0), QPointF(canvasW, r * 100.0));
+    // Cabinet grid over the cards, one line per column and row edge. Four
+    // and more edges to a screen pixel only blacken the wall line by line
+    // (millions of lines for a large custom wall): it is filled black at once.
+    if (100.0 * s < 0.25) {
+        painter.fillRect(QRectF(0, 0, canvasW, canvasH), Qt::black);
+    } else {
+        QPen grid(Qt::black, 1 / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(grid);
+        for (int c = 0; c <= m_columns; ++c)
+            painter.drawLine(QPointF(c * 100.0, 0), QPointF(c * 100.0, canvasH));
+        for (int r = 0; r <= m_rows; ++r)
+            painter.drawLine(QPointF(0, r * 100.0), QPointF(canvasW, r * 100.0));
+    }
     painter.restore();
 }

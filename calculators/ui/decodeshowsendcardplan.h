@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calculators/core/ledcalculation.h"
+
 #include <QColor>
 #include <QList>
 #include <QSize>
@@ -14,9 +16,12 @@ class DecodeShowSendCardPlan : public QWidget
 public:
     explicit DecodeShowSendCardPlan(QWidget *parent = nullptr);
 
+    // Stores the plan and splits it once; paints draw from that split.
     void setPlan(int screenWidth, int screenHeight, int capacity, int maxWidth, int maxHeight,
                  int columns, int rows, QSize cabinetPixels);
     int cardCount() const { return m_cardCount; }
+    // The split of the last setPlan; only a listed split is drawn and reported.
+    const LedCalc::Split &split() const { return m_split; }
     QList<QString> cardLabels() const { return m_cardLabels; }
 
 signals:
@@ -37,6 +42,8 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     QSize m_cabinetPixels;
+    LedCalc::Split m_split;
+    QList<QString> m_splitLabels; // the split's card labels, made once
     QList<QColor> m_palette;
     int m_cardCount = 0;
     QList<QString> m_cardLabels;

@@ -56,26 +56,31 @@ ScreenBlendCalc::ScreenBlendCalc(QWidget *parent)
     m_band = field(group, "lineEdit", QString(), true);
     m_ratio = field(group, "lineEdit_6", QStringLiteral("32.81"), true);
 
-    // The table: a heading row, then one row per quantity with sunken rules
-    // between them.
+    // The table: a heading row above it, then one row per quantity between
+    // sunken horizontal rules (line to line_7); sunken vertical rules
+    // (line_8 to line_12) close it at both sides and part the title, value
+    // and separator columns. Grid columns: rule, title, rule, first value,
+    // rule, separator or unit, rule, second value, rule.
+    enum { Title = 1, First = 3, Separator = 5, Second = 7, Columns = 9 };
     int lineNo = 0;
     int row = 0;
-    grid->addWidget(new QLabel(tr("宽    高"), group), row++, 1, 1, 3, Qt::AlignCenter);
-    auto addRule = [&] { grid->addWidget(line(group, lineNo++, QFrame::HLine), row++, 0, 1, 4); };
+    grid->addWidget(new QLabel(tr("宽    高"), group), row++, First, 1, Second - First + 1, Qt::AlignCenter);
+    const int tableTop = row;
+    auto addRule = [&] { grid->addWidget(line(group, lineNo++, QFrame::HLine), row++, 0, 1, Columns); };
     auto addPair = [&](const QString &title, QLineEdit *a, QLineEdit *b, const QString &sep) {
         addRule();
-        grid->addWidget(new QLabel(title, group), row, 0);
-        grid->addWidget(a, row, 1);
-        grid->addWidget(new QLabel(sep, group), row, 2, Qt::AlignCenter);
-        grid->addWidget(b, row, 3);
+        grid->addWidget(new QLabel(title, group), row, Title);
+        grid->addWidget(a, row, First);
+        grid->addWidget(new QLabel(sep, group), row, Separator, Qt::AlignCenter);
+        grid->addWidget(b, row, Second);
         ++row;
     };
     auto addSingle = [&](const QString &title, QLineEdit *a, const QString &unit) {
         addRule();
-        grid->addWidget(new QLabel(title, group), row, 0);
-        grid->addWidget(a, row, 1);
+        grid->addWidget(new QLabel(title, group), row, Title);
+        grid->addWidget(a, row, First);
         if (!unit.isEmpty())
-            grid->addWidget(new QLabel(unit, group), row, 2);
+            grid->addWidget(new QLabel(unit, group), row, Separator);
         ++row;
     };
     addPair(tr("屏幕尺寸（米）："), m_screenW, m_screenH, QStringLiteral("X"));
@@ -86,6 +91,9 @@ ScreenBlendCalc::ScreenBlendCalc(QWidget *parent)
     addSingle(tr("融合带宽度（米）："), m_band, QString());
     addSingle(tr("融合带比例："), m_ratio, QStringLiteral("%"));
     addRule();
+    for (int column = 0; column < Columns; column += 2)
+        grid->addWidget(line(group, lineNo++, QFrame::VLine), tableTop, column, row - tableTop, 1);
+    grid->setHorizontalSpacing(2);
 
     auto *top = new QVBoxLayout(this);
     top->addWidget(group);

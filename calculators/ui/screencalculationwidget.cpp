@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -598,7 +599,7 @@ void ScreenCalculationWidget::onEditingFinished()
     lineEdit_pts_h->setText(QString::number(r.resolutionHeight));
     lineEdit_card->setText(QString::number(r.sendCards));
     lineEdit_power->setText(QString::number(r.powerCords));
-    lineEdit_16->setText(QString::number(r.kilowatts));
+    lineEdit_16->setText(LedCalc::wholeNumberText(r.kilowatts));
     lineEdit_17->setText(QString::number(r.backRacks));
     lineEdit_19->setText(QString::number(r.backRacks));
     lineEdit_20->setText(QString::number(8 * r.backRacks));
@@ -608,8 +609,9 @@ void ScreenCalculationWidget::onEditingFinished()
     m_plan->setPlan(LedCalc::checkedInt(double(r.resolutionWidth)),
                     LedCalc::checkedInt(double(r.resolutionHeight)), capacity, in.maxWidth,
                     in.maxHeight, r.columns, r.rows, r.cabinetPixels);
-    if (r.sendCards == 0) {
-        // No split to paint: the tree must not keep the previous wall's cards.
+    if (r.sendCards == 0 || (m_plan->split().valid && !m_plan->split().listed())) {
+        // No split to paint, or one too large to list: the tree must not keep
+        // the previous wall's cards.
         treeWidget->clear();
     }
     if (m_constructed)
@@ -683,6 +685,14 @@ void ScreenCalculationWidget::OnSendCardChanged(int num)
 
 void ScreenCalculationWidget::OnSendCardInfosChanged(QList<QString> list)
 {
+    // The plan reports on every paint; the tree is rebuilt only for new labels.
+    if (treeWidget->topLevelItemCount() == list.size()) {
+        bool same = true;
+        for (int i = 0; same && i < list.size(); ++i)
+            same = treeWidget->topLevelItem(i)->text(0) == list.at(i);
+        if (same)
+            return;
+    }
     treeWidget->clear();
     for (const QString &label : list)
         treeWidget->addTopLevelItem(new QTreeWidgetItem(QStringList{label}));
@@ -691,7 +701,12 @@ void ScreenCalculationWidget::OnSendCardInfosChanged(QList<QString> list)
 void ScreenCalculationWidget::onAvePowerSpinboxChange(double val)
 {
     const float area = (isCustom() ? lineEdit_custom_screen_area : lineEdit_area)->text().toFloat();
-    lineEdit_16->setText(QString::number(LedCalc::kilowatts(double(area), val)));
+    const double kw = LedCalc::kilowatts(double(area), val);
+    if (!std::isfinite(kw)) {
+        QMessageBox::information(this, tr("提示"), tr("输入尺寸不规范，计算会有错误。"));
+        return;
+    }
+    lineEdit_16->setText(LedCalc::wholeNumberText(kw));
 }
 
 void ScreenCalculationWidget::onSpinboxMaxWidChange(int num)

@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<drawTestChart *> g_instance{nullptr};
 QMutex g_instanceMutex;
+std::atomic<quint64> g_renderCount{0};
 
 QFont fontOfPixelSize(const QFont &base, int pixelSize)
 {
@@ -42,6 +43,16 @@ drawTestChart::drawTestChart()
 {
     resetDefaults();
     initPalettes();
+}
+
+drawTestChart::drawTestChart(const TestChartSettings &settings)
+    : TestChartSettings(settings)
+{
+}
+
+quint64 drawTestChart::renderCount()
+{
+    return g_renderCount.load(std::memory_order_relaxed);
 }
 
 void drawTestChart::resetDefaults()
@@ -137,9 +148,13 @@ void drawTestChart::drawCells(int rows, int columns, double cw, double ch, QPain
                               ColourOf colourOf)
 {
     for (int r = 1; r <= rows; ++r) {
+        if (m_pass.stopped && *m_pass.stopped && (*m_pass.stopped)()) {
+            m_pass.wasStopped = true;
+            return;
+        }
         for (int c = 1; c <= columns; ++c) {
-            drawCell(int((c - 1) * cw), int((r - 1) * ch), cw, ch, cellLabels(rows, columns, r, c), p,
-                     colourOf(r, c));
+            drawCell(int((c - 1) * cw), int((r - 1) * ch), cw, ch,
+                     m_pass.labelled ? cellLabels(rows, columns, r, c) : QStringList(), p, colourOf(r, c));
         }
     }
 }
@@ -182,7 +197,7 @@ void drawTestChart::drawGradientCells(int rows, int columns, double cw, double c
 void drawTestChart::drawCell(int x, int y, double cw, double ch, const QStringList &labels,
                              QPainter &p, const QColor &fill)
 {
-    p.setPen(QPen(lineVisible ? lineColor : QColor(0, 0, 0, 0), 1));
+    p.setPen(m_pass.outline);
     p.drawLine(x, y, int(x + cw), y);
     p.drawLine(x, y, x, int(y + ch));
     // The fill covers the inner half of the antialiased edges; the half on the
@@ -191,27 +206,37 @@ void drawTestChart::drawCell(int x, int y, double cw, double ch, const QStringLi
 
     if (!showNumber || labels.isEmpty())
         return;
-    p.setPen(numberColor);
-    const QFontMetrics fm = p.fontMetrics();
-    const int h = fm.height();
+    p.setPen(m_pass.number);
+    const int h = m_pass.lineHeight;
+    const auto widthOf = [&p, this](const QString &label) {
+        auto it = m_pass.widths.constFind(label);
+        if (it == m_pass.widths.constEnd())
+            it = m_pass.widths.insert(label, p.fontMetrics().horizontalAdvance(label));
+        return it.value();
+    };
     if (labels.size() == 1) {
-        const int w = fm.horizontalAdvance(labels.first());
+        const int w = widthOf(labels.first());
         p.drawText(x + int(cw * 0.5 - (w / 2)), y + int((h / 2) + ch * 0.5), labels.first());
     } else {
         p.drawText(x + 2, y + h + 2, labels.at(0));
-        const int w2 = fm.horizontalAdvance(labels.at(1));
+        const int w2 = widthOf(labels.at(1));
         p.drawText(x + int(cw - w2 - 2), y + int(ch - 2), labels.at(1));
     }
 }
 
 void drawTestChart::render()
 {
-    ++m_renderCount;
+    render({});
+}
+
+bool drawTestChart::render(const std::function<bool()> &stopped)
+{
+    g_renderCount.fetch_add(1, std::memory_order_relaxed);
     const int W = width;
     const int H = height;
     if (W <= 0 || H <= 0 || qint64(W) * H > MaxChartPixels) {
         chartPixmap = QImage();
-        return;
+        return true;
     }
     // Paint into the previous picture when the size is unchanged: a fresh
     // 8K buffer costs more in page faults than the whole chart does.
@@ -224,8 +249,21 @@ void drawTestChart::render()
     }
     if (chart.isNull()) {
         chartPixmap = QImage();
-        return;
+        return true;
     }
+    m_pass = CellPass();
+    m_pass.stopped = stopped ? &stopped : nullptr;
+    const bool done = paintChart(chart);
+    m_pass = CellPass();
+    if (done)
+        chartPixmap = chart;
+    return done;
+}
+
+bool drawTestChart::paintChart(QImage &chart)
+{
+    const int W = chart.width();
+    const int H = chart.height();
     // Opaque black first, so what the chart leaves uncovered is the same in every file.
     chart.fill(QColor(0, 0, 0));
 
@@ -251,6 +289,10 @@ void drawTestChart::render()
         const double cw = double(W) / columns;
         const double ch = double(H) / rows;
         p.setFont(fontOfPixelSize(p.font(), numberSize));
+        m_pass.outline = QPen(lineVisible ? lineColor : QColor(0, 0, 0, 0), 1);
+        m_pass.number = QPen(numberColor.isValid() ? numberColor : QColor(Qt::black));
+        m_pass.labelled = showNumber && cw >= MinLabelledCabinetPixels && ch >= MinLabelledCabinetPixels;
+        m_pass.lineHeight = p.fontMetrics().height();
         switch (fillMode) {
         case 0: drawColorMode(rows, columns, cw, ch, p); break;
         case 1: drawCheckerBoard(rows, columns, cw, ch, p); break;
@@ -259,6 +301,8 @@ void drawTestChart::render()
         case 4: drawGradientCells(rows, columns, cw, ch, p); break;
         default: break;
         }
+        if (m_pass.wasStopped)
+            return false;
         const QFont baseFont;
 
         if (diagonalVisible) {
@@ -311,5 +355,5 @@ void drawTestChart::render()
         }
     }
     p.end();
-    chartPixmap = chart;
+    return true;
 }

@@ -219,9 +219,10 @@ int main(int argc, char **argv)
     out.insert("lineEdit_pts_total", num(r.points));
     out.insert("sendCardsByPoints", num(r.sendCards));
     // The page's card field ends with the plan's count once the plan painted.
-    out.insert("lineEdit_card", num(split.valid ? split.cards.size() : r.sendCards));
+    out.insert("lineEdit_card", num(split.listed() ? split.cardCount : r.sendCards));
+    out.insert("planCards", num(split.cardCount));
     out.insert("lineEdit_power", num(r.powerCords));
-    out.insert("lineEdit_16", num(r.kilowatts));
+    out.insert("lineEdit_16", LedCalc::wholeNumberText(r.kilowatts));
     out.insert("lineEdit_17", num(r.backRacks));
     out.insert("lineEdit_19", num(r.backRacks));
     out.insert("lineEdit_20", num(8 * r.backRacks));

@@ -17,6 +17,9 @@ private slots:
     void invalidInput();
     void split_data();
     void split();
+    void hugeSplit_data();
+    void hugeSplit();
+    void kilowattText();
 };
 
 void TstLedCalculation::checkedConversion()
@@ -77,53 +80,65 @@ void TstLedCalculation::calculation_data()
     QTest::addColumn<qint64>("cards");
     QTest::addColumn<qint64>("cords");
     QTest::addColumn<float>("area");
-    QTest::addColumn<qint64>("kw");
+    QTest::addColumn<double>("kw");
     QTest::addColumn<qint64>("racks");
 
     QTest::newRow("defaults") << "P3.91" << 0 << 0 << "12" << "5" << 10 << 0.6 << true
         << 24 << 10 << QSize(128, 128) << qint64(3072) << qint64(1280) << qint64(3932160)
-        << qint64(2) << qint64(24) << 60.f << qint64(36) << qint64(78);
+        << qint64(2) << qint64(24) << 60.f << 36.0 << qint64(78);
     QTest::newRow("50x100") << "P3.91" << 1 << 0 << "12" << "5" << 10 << 0.6 << true
         << 24 << 5 << QSize(128, 256) << qint64(3072) << qint64(1280) << qint64(3932160)
-        << qint64(2) << qint64(12) << 60.f << qint64(36) << qint64(78);
+        << qint64(2) << qint64(12) << 60.f << 36.0 << qint64(78);
     QTest::newRow("130万") << "P3.91" << 0 << 1 << "12" << "5" << 10 << 0.6 << true
         << 24 << 10 << QSize(128, 128) << qint64(3072) << qint64(1280) << qint64(3932160)
-        << qint64(3) << qint64(24) << 60.f << qint64(36) << qint64(78);
+        << qint64(3) << qint64(24) << 60.f << 36.0 << qint64(78);
     QTest::newRow("P2.976") << "P2.976" << 0 << 0 << "12" << "5" << 10 << 0.6 << true
         << 24 << 10 << QSize(168, 168) << qint64(4032) << qint64(1680) << qint64(6773760)
-        << qint64(3) << qint64(24) << 60.f << qint64(36) << qint64(78);
+        << qint64(3) << qint64(24) << 60.f << 36.0 << qint64(78);
     QTest::newRow("P2.84 20x10") << "P2.84" << 0 << 0 << "20" << "10" << 10 << 0.6 << true
         << 40 << 20 << QSize(176, 176) << qint64(7040) << qint64(3520) << qint64(24780800)
-        << qint64(11) << qint64(80) << 200.f << qint64(120) << qint64(273);
+        << qint64(11) << qint64(80) << 200.f << 120.0 << qint64(273);
     QTest::newRow("P5.95 uneven") << "P5.95" << 1 << 1 << "8" << "4.5" << 8 << 0.45 << false
         << 16 << 5 << QSize(84, 168) << qint64(1344) << qint64(840) << qint64(1128960)
-        << qint64(1) << qint64(10) << 36.f << qint64(16) << qint64(54);
+        << qint64(1) << qint64(10) << 36.f << 16.0 << qint64(54);
     QTest::newRow("P4.81 30x15") << "P4.81" << 0 << 1 << "30" << "15" << 10 << 0.6 << true
         << 60 << 30 << QSize(104, 104) << qint64(6240) << qint64(3120) << qint64(19468800)
-        << qint64(15) << qint64(180) << 450.f << qint64(270) << qint64(620);
+        << qint64(15) << qint64(180) << 450.f << 270.0 << qint64(620);
     QTest::newRow("12.3 rounds up") << "P3.91" << 0 << 0 << "12.3" << "5" << 10 << 0.6 << false
         << 25 << 10 << QSize(128, 128) << qint64(3200) << qint64(1280) << qint64(4096000)
-        << qint64(2) << qint64(25) << 61.5f << qint64(37) << qint64(78);
+        << qint64(2) << qint64(25) << 61.5f << 37.0 << qint64(78);
     QTest::newRow("12.2 rounds down") << "P3.91" << 0 << 0 << "12.2" << "5" << 10 << 0.6 << false
         << 24 << 10 << QSize(128, 128) << qint64(3072) << qint64(1280) << qint64(3932160)
-        << qint64(2) << qint64(24) << 61.f << qint64(37) << qint64(78);
+        << qint64(2) << qint64(24) << 61.f << 37.0 << qint64(78);
     QTest::newRow("custom 3.91 is 127") << "custom:3.91:50:50:2359296" << 0 << 0 << "12" << "5"
         << 10 << 0.6 << true << 24 << 10 << QSize(127, 127) << qint64(3048) << qint64(1270)
-        << qint64(3870960) << qint64(2) << qint64(24) << 60.f << qint64(36) << qint64(78);
+        << qint64(3870960) << qint64(2) << qint64(24) << 60.f << 36.0 << qint64(78);
     QTest::newRow("custom 2.5") << "custom:2.5:50:50:2359296" << 0 << 0 << "9" << "4.5" << 10 << 0.6
         << true << 18 << 9 << QSize(200, 200) << qint64(3600) << qint64(1800) << qint64(6480000)
-        << qint64(3) << qint64(17) << 40.5f << qint64(24) << qint64(60);
+        << qint64(3) << qint64(17) << 40.5f << 24.0 << qint64(60);
     QTest::newRow("7 per cord") << "P3.91" << 0 << 0 << "12" << "5" << 7 << 0.6 << true
         << 24 << 10 << QSize(128, 128) << qint64(3072) << qint64(1280) << qint64(3932160)
-        << qint64(2) << qint64(35) << 60.f << qint64(36) << qint64(78);
+        << qint64(2) << qint64(35) << 60.f << 36.0 << qint64(78);
     // Beyond 32-bit points: 52800 x 52800 pixels.
     QTest::newRow("P2.84 150x150") << "P2.84" << 0 << 0 << "150" << "150" << 10 << 0.6 << true
         << 300 << 300 << QSize(176, 176) << qint64(52800) << qint64(52800) << qint64(2787840000)
-        << qint64(1182) << qint64(9000) << 22500.f << qint64(13500) << qint64(30200);
+        << qint64(1182) << qint64(9000) << 22500.f << 13500.0 << qint64(30200);
+    // The largest wall: 1000 m either way.
+    QTest::newRow("1000 m") << "P2.84" << 0 << 1 << "1000" << "1000" << 10 << 0.6 << true
+        << 2000 << 2000 << QSize(176, 176) << qint64(352000) << qint64(352000) << qint64(123904000000)
+        << qint64(94532) << qint64(400000) << 1000000.f << 600000.0 << qint64(1334333);
+    QTest::newRow("custom 1000 m, 2 cm cabinets") << "custom:3.91:2:2:2359296" << 0 << 0 << "1000" << "1000"
+        << 10 << 0.6 << true << 50000 << 50000 << QSize(5, 5) << qint64(250000) << qint64(250000)
+        << qint64(62500000000) << qint64(26491) << qint64(250000000) << 1000000.f << 600000.0
+        << qint64(1334333);
+    // A power beyond 64-bit integers still shows (it used to read 0).
+    QTest::newRow("huge average power") << "P3.91" << 0 << 0 << "12" << "5" << 10 << 1e24 << true
+        << 24 << 10 << QSize(128, 128) << qint64(3072) << qint64(1280) << qint64(3932160)
+        << qint64(2) << qint64(24) << 60.f << double(float(60 * 1e24)) << qint64(78);
     // A width under half a cabinet gives no columns, no points and no cards.
     QTest::newRow("0.2 wide") << "P3.91" << 0 << 0 << "0.2" << "5" << 10 << 0.6 << false
         << 0 << 10 << QSize(128, 128) << qint64(0) << qint64(1280) << qint64(0)
-        << qint64(0) << qint64(0) << 1.f << qint64(1) << qint64(6);
+        << qint64(0) << qint64(0) << 1.f << 1.0 << qint64(6);
 }
 
 void TstLedCalculation::calculation()
@@ -166,6 +181,19 @@ void TstLedCalculation::invalidInput_data()
     QTest::newRow("custom pitch text") << "custom:x:50:50:2359296" << "12" << "5";
     QTest::newRow("custom cabinet 0") << "custom:3.91:0:50:2359296" << "12" << "5";
     QTest::newRow("pitch above cabinet") << "custom:600:50:50:2359296" << "12" << "5";
+    // Beyond what the built-in types' fields take, and negative sizes.
+    QTest::newRow("custom width 1000.1") << "custom:3.91:50:50:2359296" << "1000.1" << "5";
+    QTest::newRow("custom height 10000") << "custom:3.91:50:50:2359296" << "12" << "10000";
+    QTest::newRow("custom 1e9 x 1e9") << "custom:3.91:50:50:2359296" << "1e9" << "1e9";
+    QTest::newRow("built-in width 1500") << "P3.91" << "1500" << "5";
+    QTest::newRow("custom width negative") << "custom:3.91:50:50:2359296" << "-12" << "5";
+    QTest::newRow("custom height negative") << "custom:3.91:50:50:2359296" << "12" << "-0.5";
+    QTest::newRow("width nan") << "custom:3.91:50:50:2359296" << "nan" << "5";
+    QTest::newRow("width inf") << "P3.91" << "inf" << "5";
+    // Points beyond 64 bits: a tiny pitch on the largest wall.
+    QTest::newRow("points beyond 64 bits") << "custom:0.00001:50:50:2359296" << "1000" << "1000";
+    // Cabinets beyond an int's count.
+    QTest::newRow("cabinets beyond int") << "custom:0.000001:0.00001:0.00001:2359296" << "1000" << "1000";
 }
 
 void TstLedCalculation::invalidInput()
@@ -215,6 +243,40 @@ void TstLedCalculation::split_data()
         << QStringList();
 }
 
+// Splits with more cards than a plan lists are counted in 64 bits without
+// making a card each; the band search takes no time per row.
+void TstLedCalculation::hugeSplit_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<int>("maxH");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("listed");
+    // A card budget of one cabinet on a wall of 10^10 cabinets.
+    QTest::newRow("card per cabinet") << qint64(4) << 1280 << 100000 << 100000 << 2 << qint64(15800000) << false;
+    // One cabinet row per card band over two billion rows.
+    QTest::newRow("two billion rows") << qint64(2359296) << 1 << 1 << 2000000000 << 1 << qint64(2171553) << false;
+    // The largest built-in wall is still listed.
+    QTest::newRow("1000 m P2.84 130万") << qint64(1310720) << 1280 << 2000 << 2000 << 176 << qint64(95524) << true;
+}
+
+void TstLedCalculation::hugeSplit()
+{
+    QFETCH(qint64, capacity);
+    QFETCH(int, maxH);
+    QFETCH(int, cols);
+    QFETCH(int, rows);
+    QFETCH(int, px);
+    QFETCH(bool, listed);
+    const Split s = splitSendCards(capacity, 2560, maxH, cols, rows, QSize(px, px));
+    QVERIFY(s.valid);
+    QTEST(s.cardCount, "count");
+    QCOMPARE(s.listed(), listed);
+    QCOMPARE(qint64(s.cards.size()), listed ? s.cardCount : qint64(0));
+}
+
 void TstLedCalculation::split()
 {
     QFETCH(qint64, capacity);
@@ -236,6 +298,13 @@ void TstLedCalculation::split()
     QCOMPARE(got, labels);
     if (s.valid)
         QCOMPARE(covered, qint64(cols) * rows); // the cards tile the wall
+}
+
+void TstLedCalculation::kilowattText()
+{
+    QCOMPARE(wholeNumberText(36), QStringLiteral("36"));
+    QCOMPARE(wholeNumberText(kilowatts(60, 1e24)), QStringLiteral("59999999677984166698287104"));
+    QVERIFY(!std::isfinite(kilowatts(1e6, 1e300)));
 }
 
 QTEST_GUILESS_MAIN(TstLedCalculation)

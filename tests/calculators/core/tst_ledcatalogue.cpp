@@ -394,6 +394,62 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(resource(path)).object().keys(), QStringList{"M"});
     }
 
+    // A maker named twice in the user file: reading lists the products of
+    // every entry, and adding a product keeps them all in one list.
+    void duplicateMakers_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QStringList>("read");      // the maker's products as read
+        QTest::addColumn<QStringList>("afterAdd");  // its products after adding Z-1
+        const auto named = [](const char *name) {
+            QJsonObject p = goodProduct();
+            p.insert(QStringLiteral("产品名称"), QString::fromUtf8(name));
+            return QJsonDocument(QJsonArray{p}).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("twice") << QByteArray("{\"M\": " + named("a") + ", \"N\": " + named("b")
+                                             + ", \"M\": " + named("c") + "}")
+                               << "M" << QStringList{"a", "c"} << QStringList{"a", "c", "Z-1"};
+        QTest::newRow("three times, indented")
+            << QByteArray("{\n    \"M\" :\n" + named("a") + ",\n\"M\":" + named("b") + " ,\"M\":\t"
+                          + named("c") + "\n}\n")
+            << "M" << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c", "Z-1"};
+        QTest::newRow("other maker untouched") << QByteArray("{\"M\": " + named("a") + ", \"M\": " + named("c")
+                                                             + ", \"N\": " + named("b") + "}")
+                                               << "N" << QStringList{"b"} << QStringList{"b", "Z-1"};
+        // Names and texts holding quotes, braces and escapes do not cut the file wrong.
+        QTest::newRow("escaped name") << QByteArray("{\"M\\\"{[\": " + named("a]}\"") + ", \"x\": \"},\\\\\", "
+                                                    "\"M\\u0022{[\": " + named("b") + "}")
+                                      << "M\"{[" << QStringList{"a]}\"", "b"}
+                                      << QStringList{"a]}\"", "b", "Z-1"};
+        QTest::newRow("no array first") << QByteArray("{\"M\": 4, \"M\": " + named("a") + ", \"M\": null}")
+                                        << "M" << QStringList{"a"} << QStringList{"a", "Z-1"};
+    }
+    void duplicateMakers()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, maker);
+        QObject owner;
+        Map map;
+        LedCatalogue::mergeUser(file, map, &owner);
+        QTEST(names(map.value(maker)), "read");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ProduceData.bk");
+        QVERIFY(writeFile(path, file));
+        QJsonObject z = goodProduct();
+        z.insert(QStringLiteral("产品名称"), QStringLiteral("Z-1"));
+        QCOMPARE(LedCatalogue::addToUserCatalogue(path, maker, z), LedCatalogue::AddResult::Added);
+        Map after;
+        LedCatalogue::mergeUser(resource(path), after, &owner);
+        QTEST(names(after.value(maker)), "afterAdd");
+        // Every maker of the file keeps every product.
+        for (const QString &other : map.keys()) {
+            if (other != maker)
+                QCOMPARE(names(after.value(other)), names(map.value(other)));
+        }
+    }
+
     void addRefusesAndKeepsTheFile_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTranslator>
+#include <QFrame>
 #include <QGroupBox>
 #include <QValidator>
 #include <QtTest>
@@ -175,6 +176,51 @@ private slots:
         for (const char *out : {"lineEdit", "lineEdit_1", "lineEdit_2", "lineEdit_3", "lineEdit_4", "lineEdit_5",
                                 "lineEdit_6"})
             QVERIFY(!child(&page, out)->isEnabled());
+    }
+
+    // The table's rules: 8 horizontal ones between the rows and 5 vertical
+    // ones from the top rule to the bottom rule, at both sides of the table
+    // and between its columns, all drawn and sunken.
+    void blendTableRules()
+    {
+        ScreenBlendCalc page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QGroupBox *group = child<QGroupBox>(&page, "groupBox");
+        QList<QFrame *> horizontal, vertical;
+        for (int n = 0; n <= 12; ++n) {
+            const QByteArray name = n ? "line_" + QByteArray::number(n) : QByteArray("line");
+            QFrame *line = child<QFrame>(&page, name.constData());
+            QVERIFY2(line->isVisible(), name.constData());
+            QCOMPARE(line->frameShadow(), QFrame::Sunken);
+            QVERIFY2(group->rect().contains(line->geometry()), name.constData());
+            (n < 8 ? horizontal : vertical) << line;
+        }
+        const int top = horizontal.first()->geometry().center().y();
+        const int bottom = horizontal.last()->geometry().center().y();
+        int previousX = -1;
+        for (QFrame *line : vertical) {
+            QCOMPARE(line->frameShape(), QFrame::VLine);
+            QVERIFY(line->width() < line->height());
+            // Each spans the table, top rule to bottom rule.
+            QVERIFY(qAbs(line->geometry().top() - top) <= 3);
+            QVERIFY(qAbs(line->geometry().bottom() - bottom) <= 3);
+            QVERIFY(line->x() > previousX); // left to right, none on another
+            previousX = line->x();
+        }
+        for (QFrame *line : horizontal) {
+            QCOMPARE(line->frameShape(), QFrame::HLine);
+            // Each reaches from the left vertical rule to the right one.
+            QVERIFY(line->geometry().left() <= vertical.first()->geometry().center().x());
+            QVERIFY(line->geometry().right() >= vertical.last()->geometry().center().x());
+        }
+        // The title column lies between the first two vertical rules, the
+        // values right of them: the rules part the columns.
+        QLineEdit *first = child(&page, "lineEdit_screen_w");
+        QLineEdit *second = child(&page, "lineEdit_screen_h");
+        const auto inGroup = [group](QWidget *w) { return w->mapTo(group, QPoint(0, 0)).x(); };
+        QVERIFY(inGroup(first) > vertical.at(1)->x() && inGroup(first) + first->width() <= vertical.at(2)->x());
+        QVERIFY(inGroup(second) > vertical.at(3)->x() && inGroup(second) + second->width() <= vertical.at(4)->x());
     }
 
     void blendEdits_data()

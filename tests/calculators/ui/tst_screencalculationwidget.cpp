@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cmath>
+
 class TstScreenCalculationWidget : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,10 @@ private slots:
     void pageCalculation();
     void badInputKeepsResults_data();
     void badInputKeepsResults();
+    void customSizeLimits_data();
+    void customSizeLimits();
+    void largestCustomWall();
+    void largeAveragePower();
     void zeroColumnsGiveNoCards();
     void powerAndCardLimitFields();
     void usageCounters();
@@ -185,6 +191,84 @@ void TstScreenCalculationWidget::badInputKeepsResults()
     QVERIFY(pressExpectingBox(child<QPushButton>(&page, "pushButton_2")));
     QCOMPARE(text(&page, "lineEdit_pts_total"), QStringLiteral("3870960"));
     QCOMPARE(text(&page, "lineEdit_card"), QStringLiteral("2"));
+}
+
+// The custom type's sizes: beyond 1000 m (the built-in fields' limit) and
+// below zero get the size message like a zero does, and nothing changes.
+void TstScreenCalculationWidget::customSizeLimits_data()
+{
+    QTest::addColumn<QString>("w");
+    QTest::addColumn<QString>("h");
+    QTest::newRow("1e9 x 1e9") << "1e9" << "1e9";
+    QTest::newRow("1e7 wide") << "1e7" << "5";
+    QTest::newRow("10000 high") << "12" << "10000";
+    QTest::newRow("1000.5 wide") << "1000.5" << "5";
+    QTest::newRow("negative width") << "-12" << "5";
+    QTest::newRow("negative height") << "12" << "-5";
+}
+
+void TstScreenCalculationWidget::customSizeLimits()
+{
+    QFETCH(QString, w);
+    QFETCH(QString, h);
+    ScreenCalculationWidget page;
+    exposeAndPaint(page);
+    child<QComboBox>(&page, "comboBox_type")->setCurrentIndex(6);
+    const QStringList fields{"lineEdit_blocks_total", "lineEdit_pts_total", "lineEdit_power", "lineEdit_16",
+                             "lineEdit_card", "lineEdit_custom_screen_area"};
+    QStringList before;
+    for (const QString &f : fields)
+        before << text(&page, qPrintable(f));
+    child<QLineEdit>(&page, "lineEdit_custom_screen_w")->setText(w);
+    child<QLineEdit>(&page, "lineEdit_custom_screen_h")->setText(h);
+    QVERIFY(pressExpectingBox(child<QPushButton>(&page, "pushButton_2")));
+    page.findChild<DecodeShowSendCardPlan *>()->repaint();
+    QStringList after;
+    for (const QString &f : fields)
+        after << text(&page, qPrintable(f));
+    QCOMPARE(after, before);
+    QCOMPARE(treeLabels(&page).size(), 2);
+}
+
+// The largest custom wall with tiny cabinets and a card per cabinet answers at
+// once: its card count shows in full, the plan is split once and too large
+// to list, and paints and resizes do not split it again.
+void TstScreenCalculationWidget::largestCustomWall()
+{
+    ScreenCalculationWidget page;
+    exposeAndPaint(page);
+    child<QComboBox>(&page, "comboBox_type")->setCurrentIndex(6);
+    child<QLineEdit>(&page, "lineEdit_custom_screen_w")->setText(QStringLiteral("1000"));
+    child<QLineEdit>(&page, "lineEdit_custom_screen_h")->setText(QStringLiteral("1000"));
+    child<QLineEdit>(&page, "lineEdit_custom_boxType_x")->setText(QStringLiteral("1"));
+    child<QLineEdit>(&page, "lineEdit_custom_boxType_y")->setText(QStringLiteral("1"));
+    child<QLineEdit>(&page, "lineEdit_custom_SelFS")->setText(QStringLiteral("4"));
+    child<QPushButton>(&page, "pushButton_2")->click(); // 2 x 2 px cabinets: no message
+    QCOMPARE(text(&page, "lineEdit_blocks_total"), QStringLiteral("10000000000"));
+    QCOMPARE(text(&page, "lineEdit_pts_total"), QStringLiteral("40000000000"));
+    QCOMPARE(text(&page, "lineEdit_card"), QStringLiteral("10000000000"));
+    auto *plan = page.findChild<DecodeShowSendCardPlan *>();
+    QVERIFY(plan->split().cardCount > LedCalc::MaxPlanCards);
+    QVERIFY(!plan->split().listed());
+    plan->repaint();
+    page.resize(1000, 700);
+    plan->repaint();
+    QCOMPARE(text(&page, "lineEdit_card"), QStringLiteral("10000000000"));
+    QVERIFY(treeLabels(&page).isEmpty());
+}
+
+// A large average power shows its value instead of 0.
+void TstScreenCalculationWidget::largeAveragePower()
+{
+    ScreenCalculationWidget page;
+    auto *avg = child<QDoubleSpinBox>(&page, "doubleSpinBox_AVGPower");
+    avg->setValue(1e20);
+    QCOMPARE(text(&page, "lineEdit_16"), QString::number(std::trunc(double(float(60 * 1e20)) + 0.5), 'f', 0));
+    QVERIFY(text(&page, "lineEdit_16").size() > 19);
+    child<QPushButton>(&page, "pushButton_2")->click();
+    QCOMPARE(text(&page, "lineEdit_16"), QString::number(std::trunc(double(float(60 * 1e20)) + 0.5), 'f', 0));
+    avg->setValue(1e24);
+    QCOMPARE(text(&page, "lineEdit_16"), QStringLiteral("59999999677984166698287104"));
 }
 
 void TstScreenCalculationWidget::zeroColumnsGiveNoCards()

@@ -2,10 +2,13 @@
 // border, brightness, gradient stops, captions, and the size limits.
 
 #include "testchart/core/drawtestchart.h"
+#include "testchart/core/testchartrenderthread.h"
 
 #include "src/lumaretresources.h"
+#include "referencetestchart.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -39,6 +42,63 @@ void overlaysOff(drawTestChart *t)
     t->showCabinetCount = false;
 }
 
+// Applies "name=value;..." to the default settings: w, h, rows, cols, mode
+// (fill), num (numbering), size (label size), labels (0/1), lines (0/1),
+// bright, circle, diag, logo (-1 hidden, 0 picture, 1 text), caption, info
+// (0 none, 1 resolution, 2 count, 3 both), grad (gradient colours), border.
+TestChartSettings settingsOf(const QString &spec)
+{
+    drawTestChart *t = drawTestChart::instance();
+    t->resetDefaults();
+    t->initPalettes();
+    TestChartSettings s = t->settings();
+    for (const QString &item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = item.section(QLatin1Char('='), 0, 0);
+        const QString value = item.section(QLatin1Char('='), 1);
+        const int n = value.toInt();
+        if (name == "w") s.width = n;
+        else if (name == "h") s.height = n;
+        else if (name == "rows") s.rows = n;
+        else if (name == "cols") s.columns = n;
+        else if (name == "mode") s.fillMode = n;
+        else if (name == "num") s.numberingMode = n;
+        else if (name == "size") s.numberSize = n;
+        else if (name == "labels") s.showNumber = n != 0;
+        else if (name == "lines") s.lineVisible = n != 0;
+        else if (name == "bright") s.brightness = n;
+        else if (name == "circle") s.circleVisible = n != 0;
+        else if (name == "diag") s.diagonalVisible = n != 0;
+        else if (name == "logo") { s.logoVisible = n >= 0; s.logoMode = qMax(0, n); }
+        else if (name == "caption") s.caption = value;
+        else if (name == "info") { s.showResolution = n & 1; s.showCabinetCount = n & 2; }
+        else if (name == "grad") { s.gradientColors.clear(); for (const QString &c : value.split(',')) s.gradientColors << QColor(c); }
+        else if (name == "border") s.borderWidth = n;
+        else qFatal("unknown setting %s", qPrintable(name));
+    }
+    return s;
+}
+
+QImage renderedWith(const TestChartSettings &s)
+{
+    drawTestChart renderer(s);
+    renderer.render();
+    return renderer.image();
+}
+
+// Where two pictures differ, for a failure message.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return QStringLiteral("size or format differs");
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0)
+                first = QPoint(x, y);
+    return QStringLiteral("%1 pixels differ, first at %2,%3").arg(count).arg(first.x()).arg(first.y());
+}
+
 } // namespace
 
 class TestDrawTestChart : public QObject
@@ -61,6 +121,13 @@ private slots:
     void sizeLimits();
     void eightKChart();
     void logoDrawnFromResource();
+    void sameAsBefore_data();
+    void sameAsBefore();
+    void denseGridWithoutLabels_data();
+    void denseGridWithoutLabels();
+    void stoppedRenderLeavesNoPicture();
+    void renderThreadDeliversNewest();
+    void renderThreadFitsAndRefits();
 };
 
 void TestDrawTestChart::init()
@@ -350,6 +417,129 @@ void TestDrawTestChart::logoDrawnFromResource()
     t->logoMode = 1;
     t->render();
     QVERIFY(t->image() != without);
+}
+
+// Charts with cabinets of 4 pixels and more come out exactly as the renderer
+// drew them before (the reference is that renderer, kept in the tests).
+void TestDrawTestChart::sameAsBefore_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::newRow("defaults") << "";
+    QTest::newRow("colour mode, letters, 60 rows") << "mode=0;num=0;rows=60;caption=测试公司";
+    QTest::newRow("checkerboard, numbers, 7 columns, no outlines") << "mode=1;num=1;cols=7;lines=0";
+    QTest::newRow("solid, left-right, large labels") << "mode=2;num=2;size=35;bright=90;logo=1";
+    QTest::newRow("gradient, up-down") << "mode=4;num=3;grad=#ff0000,#00ff00,#0000ff;rows=13;cols=17";
+    QTest::newRow("reverted, 4 px cabinets") << "w=400;h=300;rows=75;cols=100;num=4;size=9";
+    QTest::newRow("corners, 4 px cabinets") << "w=640;h=360;rows=90;cols=160;info=1";
+    QTest::newRow("fractional both ways") << "w=1366;h=768;rows=13;cols=17;bright=20;mode=0;info=2";
+    QTest::newRow("unknown fill, no labels") << "mode=7;labels=0;border=9";
+    QTest::newRow("no rows") << "rows=0;mode=4";
+    QTest::newRow("label size 0, overlays off") << "size=0;circle=0;diag=0;logo=-1;info=0;rows=40;cols=70";
+    QTest::newRow("unknown numbering") << "num=9;mode=3;w=800;h=450";
+}
+
+void TestDrawTestChart::sameAsBefore()
+{
+    QFETCH(QString, spec);
+    const TestChartSettings s = settingsOf(spec);
+    const QImage expected = referenceTestChart(s);
+    QVERIFY(!expected.isNull());
+    const QImage got = renderedWith(s);
+    QVERIFY2(got == expected, qPrintable(firstDifference(got, expected)));
+    // The one renderer draws the same from its own members.
+    drawTestChart *t = drawTestChart::instance();
+    static_cast<TestChartSettings &>(*t) = s;
+    t->render();
+    QVERIFY(t->image() == expected);
+}
+
+// Cabinets under 4 pixels either way are drawn as with labels switched off:
+// the picture equals the earlier renderer's with showNumber false, and it
+// differs from what that renderer drew with labels only where they were.
+void TestDrawTestChart::denseGridWithoutLabels_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::newRow("2.67 x 3 px") << "w=400;h=300;rows=100;cols=150";
+    QTest::newRow("narrow, tall cabinets") << "w=800;h=400;rows=10;cols=400;num=1;mode=0";
+    QTest::newRow("wide, low cabinets") << "w=800;h=400;rows=200;cols=20;num=0;mode=1";
+    QTest::newRow("3.84 x 3.6 px, 1920x1080") << "rows=300;cols=500";
+    QTest::newRow("sub-pixel, no outlines") << "w=300;h=200;rows=500;cols=700;mode=4;lines=0";
+}
+
+void TestDrawTestChart::denseGridWithoutLabels()
+{
+    QFETCH(QString, spec);
+    const TestChartSettings s = settingsOf(spec);
+    TestChartSettings unlabelled = s;
+    unlabelled.showNumber = false;
+    const QImage got = renderedWith(s);
+    const QImage expected = referenceTestChart(unlabelled);
+    QVERIFY2(got == expected, qPrintable(firstDifference(got, expected)));
+    QVERIFY(referenceTestChart(s) != got); // the labels were there before
+}
+
+void TestDrawTestChart::stoppedRenderLeavesNoPicture()
+{
+    const TestChartSettings s = settingsOf("rows=200;cols=200");
+    drawTestChart renderer(s);
+    int asked = 0;
+    QVERIFY(!renderer.render([&asked] { return ++asked > 3; }));
+    QCOMPARE(asked, 4); // asked once per cabinet row until it said stop
+    QVERIFY(renderer.image().isNull());
+    QVERIFY(renderer.render([] { return false; }));
+    QCOMPARE(renderer.image(), referenceTestChart(s));
+}
+
+// A newer request supersedes the render under way: only the newest settings
+// are delivered, drawn as a render on the spot draws them.
+void TestDrawTestChart::renderThreadDeliversNewest()
+{
+    TestChartRenderThread thread;
+    QSignalSpy rendered(&thread, &TestChartRenderThread::rendered);
+    const TestChartSettings slow = settingsOf("rows=400;cols=600");
+    const TestChartSettings newest = settingsOf("mode=1;rows=20;cols=30;caption=newest");
+    const quint64 first = thread.requestRender(slow, QSize(960, 800));
+    QTest::qWait(20);
+    const quint64 second = thread.requestRender(newest, QSize(960, 800));
+    QVERIFY(second > first);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.count(), 1, 30000);
+    QCOMPARE(rendered.at(0).at(0).toULongLong(), second);
+    const QImage chart = rendered.at(0).at(1).value<QImage>();
+    QCOMPARE(chart, referenceTestChart(newest));
+    const QImage fitted = rendered.at(0).at(2).value<QImage>();
+    QCOMPARE(fitted.size(), QSize(960, 540));
+    QTest::qWait(100);
+    QCOMPARE(rendered.count(), 1);
+
+    // Superseded without a new request: nothing comes.
+    thread.requestRender(slow, QSize(960, 800));
+    thread.supersede();
+    QTest::qWait(300);
+    QCOMPARE(rendered.count(), 1);
+
+    // A chart that cannot be rendered arrives as the null picture.
+    const quint64 empty = thread.requestRender(settingsOf("w=0"), QSize(960, 800));
+    QTRY_COMPARE(rendered.count(), 2);
+    QCOMPARE(rendered.at(1).at(0).toULongLong(), empty);
+    QVERIFY(rendered.at(1).at(1).value<QImage>().isNull());
+}
+
+void TestDrawTestChart::renderThreadFitsAndRefits()
+{
+    QCOMPARE(TestChartRenderThread::fittedSize(QSize(1920, 1080), QSize(960, 800)), QSize(960, 540));
+    QCOMPARE(TestChartRenderThread::fittedOffset(QSize(1920, 1080), QSize(960, 800)), QPoint(0, 130));
+    QCOMPARE(TestChartRenderThread::fittedSize(QSize(1080, 1920), QSize(960, 800)), QSize(450, 800));
+    QCOMPARE(TestChartRenderThread::fittedOffset(QSize(1080, 1920), QSize(960, 800)), QPoint(255, 0));
+    QVERIFY(TestChartRenderThread::fittedSize(QSize(), QSize(960, 800)).isEmpty());
+
+    TestChartRenderThread thread;
+    QSignalSpy fitted(&thread, &TestChartRenderThread::fitted);
+    const QImage chart = renderedWith(settingsOf(""));
+    thread.requestFit(7, chart, QSize(500, 800));
+    QTRY_COMPARE(fitted.count(), 1);
+    QCOMPARE(fitted.at(0).at(0).toULongLong(), quint64(7));
+    const QImage small = fitted.at(0).at(1).value<QImage>();
+    QCOMPARE(small, chart.scaled(QSize(500, 281), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 int main(int argc, char **argv)

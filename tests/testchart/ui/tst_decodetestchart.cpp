@@ -96,6 +96,7 @@ private slots:
     void saveFormatsFollowSuffix();
     void saveEightK();
     void previewFitsAndCaches();
+    void previewRendersAside();
     void stripSelectsAndDeletes();
     void stripRemovalDropsGradientColour();
 
@@ -199,7 +200,8 @@ void TestDecodeTestChart::saveAppendsSuffixAndUsesCurrentColours()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.findChild<QRadioButton *>("radioCheckerBoard")->click();
-    QTRY_VERIFY(!drawTestChart::instance()->image().isNull());
+    auto *preview = page.findChild<PriviewWidget *>("widget_Priview");
+    QTRY_VERIFY(!preview->isRendering() && !preview->pixmap.isNull());
 
     // A colour picked just before saving reaches the file, merge timer or not.
     {
@@ -271,6 +273,10 @@ void TestDecodeTestChart::previewFitsAndCaches()
 {
     PriviewWidget preview;
     preview.resize(960, 800);
+    QSignalSpy shown(&preview, &PriviewWidget::chartShown);
+    // The first paint starts the render and shows the grey ground meanwhile.
+    QVERIFY(isGrey(preview.grab().toImage().pixelColor(480, 400)));
+    QTRY_COMPARE(shown.count(), 1);
     const QImage shot = preview.grab().toImage();
     QCOMPARE(shot.size(), QSize(960, 800));
     QVERIFY(isGrey(shot.pixelColor(480, 60)));
@@ -282,18 +288,60 @@ void TestDecodeTestChart::previewFitsAndCaches()
     const QColor first = shot.pixelColor(30, 160);
     QVERIFY(qAbs(first.red() - 223) <= 6 && qAbs(first.green() - 120) <= 6 && qAbs(first.blue() - 45) <= 6);
 
-    // Repaints and resizes draw the cached chart; changes merge into one render.
+    // Repaints and resizes draw the rendered chart; changes merge into one render.
     drawTestChart *t = drawTestChart::instance();
     const quint64 renders = t->renderCount();
     preview.resize(500, 800);
     const QImage narrow = preview.grab().toImage();
-    QCOMPARE(t->renderCount(), renders);
     QVERIFY(isGrey(narrow.pixelColor(250, 200)));
+    QVERIFY(!isGrey(narrow.pixelColor(250, 400)));
+    QTest::qWait(3 * PriviewWidget::MergeDelayMs);
+    QCOMPARE(t->renderCount(), renders);
     for (int i = 0; i < 5; ++i)
         preview.requestRender();
     QTRY_COMPARE(t->renderCount(), renders + 1);
+    QTRY_COMPARE(shown.count(), 2);
     QTest::qWait(3 * PriviewWidget::MergeDelayMs);
     QCOMPARE(t->renderCount(), renders + 1);
+}
+
+// A dense chart renders off the GUI thread: the preview keeps its last
+// picture meanwhile, and an edit during the render supersedes it, so only
+// the newest chart is shown.
+void TestDecodeTestChart::previewRendersAside()
+{
+    PriviewWidget preview;
+    preview.resize(960, 800);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QSignalSpy shown(&preview, &PriviewWidget::chartShown);
+    QTRY_COMPARE(shown.count(), 1);
+    const QImage before = preview.grab().toImage();
+    QVERIFY(!isGrey(before.pixelColor(480, 400)));
+
+    drawTestChart *t = drawTestChart::instance();
+    t->rows = 700;
+    t->columns = 900;
+    t->showNumber = true;
+    preview.renderNow(); // returns at once; the chart comes later
+    QVERIFY(preview.isRendering());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(preview.grab().toImage(), before);
+
+    // Changed while that chart renders: the newest settings win.
+    t->rows = 5;
+    t->columns = 8;
+    t->fillMode = 1;
+    preview.requestRender();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 30000);
+    QTest::qWait(300);
+    QCOMPARE(shown.count(), 2);
+    QVERIFY(!preview.isRendering());
+    drawTestChart expected(t->settings());
+    expected.render();
+    QCOMPARE(preview.pixmap, expected.image());
+    const QImage after = preview.grab().toImage();
+    QCOMPARE(after.pixelColor(30, 160).rgb(), QColor(255, 176, 232).rgb()); // odd checker colour
 }
 
 void TestDecodeTestChart::stripSelectsAndDeletes()
