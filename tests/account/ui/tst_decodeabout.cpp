@@ -413,7 +413,7 @@ void TestDecodeAbout::manualLinkSaysWhatFails()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
 
     DecodeAbout page;
-    ModalAnswerer answer(ModalAnswerer::clickButton(QMessageBox::Ok), 3000);
+    ModalAnswerer answer(ModalAnswerer::clickButton(QMessageBox::Ok));
     emit labelOf(page, "label_7")->linkActivated(QStringLiteral("#"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QFile::remove(manual);

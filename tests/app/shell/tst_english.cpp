@@ -125,7 +125,8 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2; pages: %3").arg(least.width()).arg(least.height())
                                 .arg(tooBig.join(", "))));
         QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
-        QCOMPARE(window.size(), screen.boundedTo(window.screen()->availableGeometry().size()));
+        QCOMPARE(window.size(),
+                 screen.boundedTo(window.screen()->availableGeometry().size()).expandedTo(window.minimumSizeHint()));
     }
 
     void chineseStaysWithoutEnglishSetting()
