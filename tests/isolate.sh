@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs one test executable with a private HOME, XDG_CONFIG_HOME and registry
 # folder, so no test sees the user's settings or another test's files.
+# --xvfb runs it on a virtual X display, 1920x1080 unless LUMARET_XVFB_SCREEN
+# names another screen (e.g. 1280x768x24).
 set -u
 xvfb=0
 if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
@@ -15,7 +17,7 @@ export LUMARET_REGISTRY_DIR="$tmp/registry"
 export TMPDIR="$tmp"
 if [ "$xvfb" = 1 ]; then
   unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  xvfb-run -a -s "-screen 0 ${LUMARET_XVFB_SCREEN:-1920x1080x24}" "$@"
 else
   export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
   "$@"

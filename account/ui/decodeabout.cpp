@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
@@ -408,5 +411,13 @@ void DecodeAbout::OnHelp()
 {
     const QString name = DecodeOperator::instance()->isChinese() ? QStringLiteral("%1/lumaretassist.pdf")
                                                                  : QStringLiteral("%1/lumaretassist_EN.pdf");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(name.arg(QCoreApplication::applicationDirPath())));
+    const QString path = QDir::toNativeSeparators(name.arg(QCoreApplication::applicationDirPath()));
+    // Said in a box: a launcher's complaint on the console reaches nobody.
+    QString problem;
+    if (!QFileInfo(path).isFile())
+        problem = tr("未找到用户手册：%1").arg(path);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        problem = tr("无法打开用户手册：%1").arg(path);
+    if (!problem.isEmpty())
+        QMessageBox::warning(this, tr("提示"), problem);
 }

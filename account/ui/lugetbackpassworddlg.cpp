@@ -33,6 +33,7 @@ LuGetbackPasswordDlg::LuGetbackPasswordDlg(QWidget *parent)
     connect(ui->lineEditNumber, &QLineEdit::editingFinished, this, &LuGetbackPasswordDlg::onUserNameEditFinished);
     connect(ui->lineEditNumber, &QLineEdit::textChanged, m_sms, &LuSmsCode::accountEdited);
     setStyleSheet(accountStyleSheet());
+    widenForPlaceholders(this);
 }
 
 LuGetbackPasswordDlg::~LuGetbackPasswordDlg()

@@ -38,6 +38,7 @@ LuRegisterDlg::LuRegisterDlg(QWidget *parent)
     connect(ui->lineEdit_Number, &QLineEdit::editingFinished, this, &LuRegisterDlg::onUserNameEditFinished);
     connect(ui->lineEdit_Number, &QLineEdit::textChanged, m_sms, &LuSmsCode::accountEdited);
     setStyleSheet(accountStyleSheet());
+    widenForPlaceholders(this);
 }
 
 LuRegisterDlg::~LuRegisterDlg()

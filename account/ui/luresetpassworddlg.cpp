@@ -25,6 +25,7 @@ LuResetPasswordDlg::LuResetPasswordDlg(const QString &account, QWidget *parent)
     connect(manager, &LuRegisterLoginManager::requestError, this, &LuResetPasswordDlg::onRequestError);
     connect(manager, &LuRegisterLoginManager::requestTimeOut, this, &LuResetPasswordDlg::onRequestTimeout);
     setStyleSheet(accountStyleSheet());
+    widenForPlaceholders(this);
 }
 
 LuResetPasswordDlg::~LuResetPasswordDlg()

@@ -11,7 +11,11 @@
 
 namespace {
 constexpr int kShowNormal = 1;
-}
+// The launcher's results (Windows shell convention): above 32 is started.
+constexpr qintptr kShellStarted = 32;
+constexpr qintptr kShellFileNotFound = 2;
+constexpr qintptr kShellPathNotFound = 3;
+} // namespace
 
 QString virusToolPath(const QString &fileName)
 {
@@ -63,13 +67,25 @@ void SystemSettingsWidget::onCheckBox_doNotCopyToTheUDisk_checkStateChanged(int 
 
 void SystemSettingsWidget::on_pushButton_folderAntivirusTools_clicked()
 {
-    // Not awaited; a missing tool is not reported.
-    shellExecute(QStringLiteral("open"), virusToolPath(QStringLiteral("DirFixer.exe")), QString(),
-                 QString(), kShowNormal);
+    startVirusTool(QStringLiteral("DirFixer.exe"));
 }
 
 void SystemSettingsWidget::on_pushButton_UDiskAntivirusTools_clicked()
 {
-    shellExecute(QStringLiteral("open"), virusToolPath(QStringLiteral("KillVirus.exe")), QString(),
-                 QString(), kShowNormal);
+    startVirusTool(QStringLiteral("KillVirus.exe"));
+}
+
+void SystemSettingsWidget::startVirusTool(const QString &fileName)
+{
+    // Not awaited. A tool that is not there or does not start is said in a
+    // box: the launcher's own complaint goes nowhere the user looks.
+    const QString path = virusToolPath(fileName);
+    const qintptr result = shellExecute(QStringLiteral("open"), path, QString(), QString(), kShowNormal);
+    if (result > kShellStarted)
+        return;
+    const bool missing = result == kShellFileNotFound || result == kShellPathNotFound;
+    const QString text = missing ? tr("未找到病毒修复工具：%1") : tr("病毒修复工具无法启动：%1");
+    QMessageBox box(QMessageBox::Warning, tr("提示"), text.arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(tr("确定"));
+    box.exec();
 }

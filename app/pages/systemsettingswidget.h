@@ -23,6 +23,8 @@ private slots:
     void on_pushButton_UDiskAntivirusTools_clicked();
 
 private:
+    void startVirusTool(const QString &fileName);
+
     Ui::SystemSettingsWidget *ui;
 };
 

@@ -5,6 +5,8 @@
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
 #include "app/widgets/framelesshelper.h"
+#include "app/widgets/tabbarfit.h"
+#include "app/widgets/windowfit.h"
 #include "macro/core/lutelnetmanager.h"
 #include "midi/core/midiservice.h"
 #include "midi/ui/configuremidiinput.h"
@@ -113,9 +115,13 @@ DecodeTool::DecodeTool(QWidget *parent)
     setupEdidGuideButtons();
     ui->tabWidget->setCurrentIndex(0);
     resize(1280, 768);
+    // The window with the window manager's frame stays on a small screen.
+    keepFrameOnScreen(this);
 
     removeTabOf(ui->widgetMIDI);
     removeTabOf(ui->widget_9);
+    // Every tab reachable without scrolling, in the longer English titles too.
+    fitTabsToWidth(ui->tabWidget);
 }
 
 DecodeTool::~DecodeTool()

@@ -41,7 +41,6 @@ ScreenBlendCalc::ScreenBlendCalc(QWidget *parent)
 
     auto *group = new QGroupBox(tr("投影融合计算(只针对1xN水平融合)"), this);
     group->setObjectName(QStringLiteral("groupBox"));
-    group->setFixedSize(441, 380);
     auto *grid = new QGridLayout(group);
 
     m_screenW = field(group, "lineEdit_screen_w", QStringLiteral("15"), false);
@@ -95,6 +94,9 @@ ScreenBlendCalc::ScreenBlendCalc(QWidget *parent)
         grid->addWidget(line(group, lineNo++, QFrame::VLine), tableTop, column, row - tableTop, 1);
     grid->setHorizontalSpacing(2);
 
+    // 441 x 380 as designed, larger only where a language's texts need it.
+    group->ensurePolished();
+    group->setFixedSize(QSize(441, 380).expandedTo(group->minimumSizeHint()));
     auto *top = new QVBoxLayout(this);
     top->addWidget(group);
     top->addStretch(1);

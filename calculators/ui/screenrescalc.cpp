@@ -67,7 +67,6 @@ ScreenResCalc::ScreenResCalc(QWidget *parent)
 
     auto *group = new QGroupBox(tr("窗口分辨率计算"), this);
     group->setObjectName(QStringLiteral("groupBox"));
-    group->setFixedSize(500, 321);
     auto *grid = new QGridLayout(group);
 
     // Output count.
@@ -147,6 +146,9 @@ ScreenResCalc::ScreenResCalc(QWidget *parent)
     fl->addWidget(label(frame, tr("像素")), 0, 6);
     grid->addWidget(frame, 5, 0, 1, 7);
     grid->setRowStretch(6, 1);
+    // 500 x 321 as designed, larger only where a language's texts need it.
+    group->ensurePolished();
+    group->setFixedSize(QSize(500, 321).expandedTo(group->minimumSizeHint()));
 
     auto *help = new QLabel(this);
     help->setObjectName(QStringLiteral("label_5"));

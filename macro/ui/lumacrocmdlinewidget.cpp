@@ -36,6 +36,9 @@ void LuMacroCmdlineWidget::setKeywords(const QMap<QString, QString> &keywords)
 {
     m_keywords = keywords;
     refill();
+    // The keyword column holds the longest keyword of the whole table; the
+    // remark column takes the rest and elides, with the remark as tool tip.
+    m_tree->resizeColumnToContents(0);
 }
 
 void LuMacroCmdlineWidget::setFilter(const QString &text)

@@ -4,6 +4,7 @@
 #include "medialib/browser/labelwidget.h"
 #include "medialib/store/explorer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -13,6 +14,13 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+constexpr int kPathBoxHeight = 30;
+// Room around the path inside the box: one line fits the 30 pixels.
+constexpr int kPathBoxTextMargin = 2;
+}
 
 ResourcePropertyWidget::ResourcePropertyWidget(QWidget *parent)
     : QWidget(parent)
@@ -28,7 +36,16 @@ ResourcePropertyWidget::ResourcePropertyWidget(QWidget *parent)
 {
     mAddLabelLineEdit->setPlaceholderText(tr("添加标签"));
     mPathTextEdit->setReadOnly(true);
-    mPathTextEdit->setFixedHeight(30);
+    // One line in 30 pixels; a longer path wraps and the box grows with it,
+    // so the whole path is always in view.
+    mPathTextEdit->setFixedHeight(kPathBoxHeight);
+    mPathTextEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mPathTextEdit->document()->setDocumentMargin(kPathBoxTextMargin);
+    connect(mPathTextEdit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF &size) {
+                const int height = qCeil(size.height()) + 2 * mPathTextEdit->frameWidth();
+                mPathTextEdit->setFixedHeight(qMax(kPathBoxHeight, height));
+            });
 
     auto *grid = new QGridLayout(mInfoFrame);
     grid->setContentsMargins(0, 0, 0, 0);

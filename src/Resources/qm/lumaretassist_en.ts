@@ -172,6 +172,18 @@
         <source>%1:%2</source>
         <translation>%1:%2</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>未找到用户手册：%1</source>
+        <translation>User manual not found: %1</translation>
+    </message>
+    <message>
+        <source>无法打开用户手册：%1</source>
+        <translation>The user manual could not be opened: %1</translation>
+    </message>
 </context>
 <context>
     <name>DecodeLEDImport</name>
@@ -1641,6 +1653,14 @@
     <message>
         <source>U盘写保护设置未能保存，可能需要管理员权限。</source>
         <translation>The USB write protection setting could not be saved; administrator rights may be needed.</translation>
+    </message>
+    <message>
+        <source>未找到病毒修复工具：%1</source>
+        <translation>Virus repair tool not found: %1</translation>
+    </message>
+    <message>
+        <source>病毒修复工具无法启动：%1</source>
+        <translation>The virus repair tool could not be started: %1</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
 #include "tests/support/testhttpserver.h"
+#include "tests/support/textfit.h"
 
 namespace {
 void answerLikeTheService(TestHttpServer &peer)
@@ -87,8 +88,10 @@ int main(int argc, char **argv)
     dialog->move(40, 40);
     dialog->show();
     const int seconds = args.size() > 3 ? args.at(3).toInt() : 0;
+    // After the given seconds: every text cut by its widget listed, exit 1.
     if (seconds > 0)
-        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+        QTimer::singleShot(seconds * 1000, &app,
+                           [&dialog]() { QApplication::exit(reportCutTexts(cutTexts(dialog.get())) ? 0 : 1); });
     QObject::connect(dialog.get(), &QDialog::finished, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -29,6 +29,7 @@
 #include "src/lumaretresources.h"
 #include "tests/support/samplecontent.h"
 #include "tests/support/testhttpserver.h"
+#include "tests/support/textfit.h"
 
 namespace {
 void serveLists(TestHttpServer &peer)
@@ -115,7 +116,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(seconds * 1000, &app, [&]() {
         if (!pictureName.isEmpty() && !page->grab().save(pictureName))
             std::fprintf(stderr, "could not save %s\n", qPrintable(pictureName));
-        app.quit();
+        QApplication::exit(reportCutTexts(cutTexts(page.get())) ? 0 : 1);
     });
     const int result = app.exec();
     std::printf("built in %lld ms; longest event-loop gap %lld ms\n", static_cast<long long>(buildMs),

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <QtTest>
 
@@ -20,6 +23,7 @@
 #include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
 #include "src/lumaretresources.h"
+#include "tests/support/modalanswerer.h"
 #include "tests/support/testhttpserver.h"
 
 namespace {
@@ -37,6 +41,16 @@ QLabel *labelOf(QWidget &page, const char *name)
     return page.findChild<QLabel *>(QLatin1String(name));
 }
 } // namespace
+
+// Records the documents the page asks the desktop to open; opens nothing.
+class DocumentRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl &url) { urls << url; }
+};
 
 class TestDecodeAbout : public QObject
 {
@@ -60,6 +74,8 @@ private slots:
     void loginDialogSwitchesPanels_data();
     void loginDialogSwitchesPanels();
     void welcomeLineIsPlainText();
+    void manualLinkSaysWhatFails_data();
+    void manualLinkSaysWhatFails();
 
 private:
     TestHttpServer *m_server = nullptr;
@@ -361,6 +377,57 @@ void TestDecodeAbout::welcomeLineIsPlainText()
     QCOMPARE(labelOf(page, "label_11")->textFormat(), Qt::PlainText);
     QCOMPARE(labelOf(page, "label_11")->text(), QStringLiteral("欢迎用户:<b>x</b>"));
     m_op->setLoginState(false);
+}
+
+void TestDecodeAbout::manualLinkSaysWhatFails_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("text"); // %1: the manual's path; empty: opened, no box
+    QTest::newRow("zh present") << 0 << true << QString();
+    QTest::newRow("zh missing") << 0 << false << QStringLiteral("未找到用户手册：%1");
+    QTest::newRow("en present") << 1 << true << QString();
+    QTest::newRow("en missing") << 1 << false << QStringLiteral("User manual not found: %1");
+}
+
+void TestDecodeAbout::manualLinkSaysWhatFails()
+{
+    QFETCH(int, language);
+    QFETCH(bool, present);
+    QFETCH(QString, text);
+    m_op->setLanguage(language);
+    QTranslator translator;
+    if (language == 1) {
+        QVERIFY(translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QString manual = QCoreApplication::applicationDirPath()
+                           + (language == 1 ? QStringLiteral("/lumaretassist_EN.pdf") : QStringLiteral("/lumaretassist.pdf"));
+    QFile::remove(manual);
+    if (present) {
+        QFile file(manual);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+    DocumentRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
+
+    DecodeAbout page;
+    ModalAnswerer answer(ModalAnswerer::clickButton(QMessageBox::Ok));
+    emit labelOf(page, "label_7")->linkActivated(QStringLiteral("#"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QFile::remove(manual);
+    m_op->setLanguage(0);
+
+    if (text.isEmpty()) {
+        QVERIFY(!answer.answered());
+        QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    } else {
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.modalText(), text.arg(QDir::toNativeSeparators(manual)));
+        QCOMPARE(answer.modalTitle(), language == 1 ? QStringLiteral("Hint") : QStringLiteral("提示"));
+        QVERIFY(desktop.urls.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestDecodeAbout)

@@ -7,6 +7,7 @@
 #include "boxrecorder.h"
 #include "platform/registry/registry.h"
 #include "platform/shellexecute/shellexecute.h"
+#include "src/lumaretresources.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <unistd.h>
@@ -63,6 +65,8 @@ private slots:
     void failedWriteIsNotShownAsDone_data();
     void failedWriteIsNotShownAsDone();
     void virusToolsStartBesideProgram();
+    void virusToolProblemsAreSaid_data();
+    void virusToolProblemsAreSaid();
 
 private:
     QByteArray m_registryDir;
@@ -75,6 +79,7 @@ void TestSystemSettingsWidget::initTestCase()
     m_registryDir = qgetenv("LUMARET_REGISTRY_DIR");
     if (m_registryDir.isEmpty()) // run outside the test wrapper
         m_registryDir = QFile::encodeName(m_tmp.filePath(QStringLiteral("registry")));
+    lumaretInitResources();
     DecodeOperator::instance();
 }
 
@@ -230,7 +235,7 @@ void TestSystemSettingsWidget::virusToolsStartBesideProgram()
     QList<ShellExecuteRequest> requests;
     setShellExecuteHook([&requests](const ShellExecuteRequest &request) -> qintptr {
         requests.append(request);
-        return 2; // not found: the page reports nothing
+        return 42; // started
     });
 
     // A "virscan" folder in the current folder is not what runs.
@@ -254,13 +259,51 @@ void TestSystemSettingsWidget::virusToolsStartBesideProgram()
     QVERIFY(requests[0].directory.isEmpty());
     QCOMPARE(requests[0].showCommand, 1);
     QCOMPARE(requests[1].file, appDir + QStringLiteral("/virscan/KillVirus.exe"));
-    QCOMPARE(boxes.count(), 0);
+}
 
-    // Without the hook a missing tool fails quietly.
-    setShellExecuteHook(ShellExecuteHook());
+void TestSystemSettingsWidget::virusToolProblemsAreSaid_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("result"); // of the launcher; 0: the real one
+    QTest::addColumn<QString>("text"); // %1: the tool's path; empty: no box
+    QTest::newRow("started") << false << 42 << QString();
+    QTest::newRow("not found") << false << 2 << QStringLiteral("未找到病毒修复工具：%1");
+    QTest::newRow("folder not found") << false << 3 << QStringLiteral("未找到病毒修复工具：%1");
+    QTest::newRow("does not start") << false << 11 << QStringLiteral("病毒修复工具无法启动：%1");
+    QTest::newRow("real launcher, no tool") << false << 0 << QStringLiteral("未找到病毒修复工具：%1");
+    QTest::newRow("en not found") << true << 2 << QStringLiteral("Virus repair tool not found: %1");
+    QTest::newRow("en does not start") << true << 5
+                                       << QStringLiteral("The virus repair tool could not be started: %1");
+}
+
+void TestSystemSettingsWidget::virusToolProblemsAreSaid()
+{
+    QFETCH(bool, english);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/src/Resources/qm/lumaretassist_en.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    if (result != 0)
+        setShellExecuteHook([result](const ShellExecuteRequest &) -> qintptr { return result; });
+
+    SystemSettingsWidget page;
+    BoxRecorder boxes;
     page.findChild<QPushButton *>(QStringLiteral("pushButton_folderAntivirusTools"))->click();
-    QTest::qWait(100);
-    QCOMPARE(boxes.count(), 0);
+    QTest::qWait(50);
+    const QString tool =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/virscan/DirFixer.exe"));
+    if (text.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        return;
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes.first().text, text.arg(tool));
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes.first().title, english ? QStringLiteral("Hint") : QStringLiteral("提示"));
+    QCOMPARE(boxes.boxes.first().buttons, QStringList{english ? QStringLiteral("Ok") : QStringLiteral("确定")});
 }
 
 QTEST_MAIN(TestSystemSettingsWidget)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTranslator>
@@ -124,7 +125,8 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2; pages: %3").arg(least.width()).arg(least.height())
                                 .arg(tooBig.join(", "))));
         QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
-        QCOMPARE(window.size(), QSize(1280, 768));
+        QCOMPARE(window.size(),
+                 screen.boundedTo(window.screen()->availableGeometry().size()).expandedTo(window.minimumSizeHint()));
     }
 
     void chineseStaysWithoutEnglishSetting()

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -223,6 +224,8 @@ private slots:
         state->setLoginState(false);
         QString windowTitle;
         QSize windowSize;
+        QSize screenSize;
+        QSize leastSize;
         ModalAnswerer enter([](QWidget *modal) {
             auto *button = modal->findChild<QAbstractButton *>("toolButton_straight");
             QVERIFY(button);
@@ -240,6 +243,8 @@ private slots:
                 closer.stop();
                 windowTitle = window->windowTitle();
                 windowSize = window->size();
+                screenSize = window->screen()->availableGeometry().size();
+                leastSize = window->minimumSizeHint();
                 auto *ok = new ModalAnswerer(ModalAnswerer::clickButton(QMessageBox::Ok), 10000, this);
                 Q_UNUSED(ok);
                 QTimer::singleShot(0, window, &QWidget::close);
@@ -250,7 +255,11 @@ private slots:
         QCOMPARE(runStartup(), 0);
         QVERIFY(enter.answered());
         QCOMPARE(windowTitle, QStringLiteral("LumaretLumadesk 4.3.0 (未登录)"));
-        QCOMPARE(windowSize, QSize(1280, 768));
+        // 1280 x 768 where the screen allows; never below the least size
+        // (read while the window was still settling, a few pixels apart).
+        const QSize expected = QSize(1280, 768).boundedTo(screenSize).expandedTo(leastSize);
+        QCOMPARE(windowSize.width(), expected.width());
+        QVERIFY(qAbs(windowSize.height() - expected.height()) <= 4);
         QVERIFY(!state->loginState());
         QVERIFY(QFileInfo(QDir::homePath() + "/LumaretAssist").isDir());
     }

@@ -8,6 +8,7 @@
 #include "calculators/ui/screenrescalc.h"
 #include "calculators/ui/screenwidget.h"
 #include "src/lumaretresources.h"
+#include "tests/support/textfit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -55,7 +56,9 @@ int main(int argc, char **argv)
         return 2;
     }
     page->show();
+    // After the given seconds: every text cut by its widget listed, exit 1.
     if (args.size() > 3)
-        QTimer::singleShot(args.at(3).toInt() * 1000, &app, &QApplication::quit);
+        QTimer::singleShot(args.at(3).toInt() * 1000, &app,
+                           [&page]() { QApplication::exit(reportCutTexts(cutTexts(page.get())) ? 0 : 1); });
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include "macro/ui/lumacrowidget.h"
 #include "macro/ui/luswitchbutton.h"
 #include "src/lumaretresources.h"
+#include "tests/support/textfit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +90,8 @@ int main(int argc, char **argv)
         std::printf("window %dx%d, smallest %dx%d\n", page.width(), page.height(), page.minimumSizeHint().width(),
                     page.minimumSizeHint().height());
         const bool saved = page.grab().save(out);
-        QApplication::exit(saved ? 0 : 1);
+        const bool whole = reportCutTexts(cutTexts(&page));
+        QApplication::exit(saved && whole ? 0 : 1);
     });
     return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "medialib/store/resourceselector.h"
 #include "src/lumaretresources.h"
 #include "tests/support/testmain.h"
+#include "tests/support/textfit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,8 @@ private slots:
     void folderPageWithoutFolder();
     void folderPageKeepsARenameMadeInTheTree();
     void textsStayChineseInEnglish();
+    void pathBoxShowsTheWholePath_data();
+    void pathBoxShowsTheWholePath();
 
 private:
     IResourcePtr resource(const QString &name) const;
@@ -298,7 +301,7 @@ void TestMedialibBrowserProperty::singleResourceValues()
                 .hasMatch());
     QCOMPARE(page->pathTextEdit()->toPlainText(), res->path());
     QVERIFY(page->pathTextEdit()->isReadOnly());
-    QCOMPARE(page->pathTextEdit()->height(), 30);
+    QVERIFY(page->pathTextEdit()->height() >= 30);
     // No label yet: the hint sits in the chip area.
     QVERIFY(page->chips().isEmpty());
     QVERIFY(page->addLabelTip());
@@ -717,6 +720,30 @@ void TestMedialibBrowserProperty::textsStayChineseInEnglish()
     PropertyPanel panel(nullptr);
     QCOMPARE(panel.tabWidget()->tabText(0), QStringLiteral("文件夹属性"));
     QVERIFY(QCoreApplication::removeTranslator(&english));
+}
+
+void TestMedialibBrowserProperty::pathBoxShowsTheWholePath_data()
+{
+    QTest::addColumn<int>("panelWidth");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("wide panel: one line in 30 pixels") << 1600 << true;
+    QTest::newRow("narrow panel: the box grows") << 300 << false;
+}
+
+void TestMedialibBrowserProperty::pathBoxShowsTheWholePath()
+{
+    QFETCH(int, panelWidth);
+    QFETCH(bool, oneLine);
+    m_panel->resize(panelWidth, 600);
+    selectResources({resource("big.png")});
+    QTest::qWait(20);
+    QTextEdit *box = m_panel->resourcePropertyWidget()->pathTextEdit();
+    if (oneLine)
+        QVERIFY2(box->height() == 30, qPrintable(QStringLiteral("%1 high, %2 wide: %3").arg(box->height()).arg(box->width()).arg(box->toPlainText())));
+    else
+        QVERIFY2(box->height() > 30, qPrintable(QString::number(box->height())));
+    const QStringList cuts = cutTexts(m_panel.get());
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
 }
 
 LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserProperty)

@@ -14,6 +14,7 @@
 #include "src/lumaretresources.h"
 #include "ui_luloopmidi.h"
 #include "ui_lurtpmidipanel.h"
+#include "tests/support/textfit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,5 +125,6 @@ int main(int argc, char **argv)
     const QString suffix = (english ? QStringLiteral("en") : QStringLiteral("zh")) + (signedOut ? "-signedout" : "");
     const bool ok = rtp.grab().save(folder.filePath(QStringLiteral("rtpmidi-%1.png").arg(suffix)))
                     && loop.grab().save(folder.filePath(QStringLiteral("loopmidi-%1.png").arg(suffix)));
-    return ok ? 0 : 1;
+    const bool whole = reportCutTexts(cutTexts(&rtp) + cutTexts(&loop));
+    return ok && whole ? 0 : 1;
 }
