@@ -7,7 +7,7 @@ qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libsqlite3-dev qttools5-dev-tool
 libqscintilla2-qt5-dev qtwebengine5-dev libvips-dev qtkeychain-qt5-dev
 libavformat-dev libavcodec-dev libavfilter-dev libavdevice-dev libavutil-dev
 libswscale-dev libswresample-dev libpostproc-dev libasound2-dev
-xvfb xauth dbus-daemon fonts-wqy-microhei iputils-ping qttranslations5-l10n"
+xvfb xauth openbox dbus-daemon fonts-wqy-microhei iputils-ping qttranslations5-l10n"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
