@@ -32,6 +32,18 @@ void signIn()
     op->setUserIdAndToken(QStringLiteral("u1"), QStringLiteral("t1"));
 }
 
+// The page on screen, then signed in with a token and on the sharing tab.
+bool openSharingTab(LuMacroWidget &page)
+{
+    page.resize(900, 600);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page))
+        return false;
+    signIn();
+    page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
+    return page.showsTabs();
+}
+
 } // namespace
 
 class TstMacroUiShareAdmin : public QObject
@@ -68,12 +80,7 @@ private slots:
         }
         DecodeOperator::instance()->setLoginState(false);
         AdminPage page;
-        page.resize(900, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        signIn();
-        QVERIFY(page.showsTabs());
-        page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
+        QVERIFY(openSharingTab(page));
         QVERIFY(page.shareNotice());
         QCOMPARE(page.shareNotice()->text(), text);
         QTRY_VERIFY(page.shareNotice()->isVisible());
@@ -95,11 +102,7 @@ private slots:
             QSKIP("needs to run as root");
         DecodeOperator::instance()->setLoginState(false);
         LuMacroWidget page;
-        page.resize(900, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        signIn();
-        page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
+        QVERIFY(openSharingTab(page));
         QTest::qWait(500);
         QVERIFY(page.shareNotice());
         QTRY_VERIFY(page.shareNotice()->isVisible());
