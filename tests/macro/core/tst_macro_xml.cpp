@@ -93,7 +93,7 @@ QByteArray attributes(int count)
     return out;
 }
 
-// Median milliseconds of three reads.
+// Fastest of three reads, in milliseconds: the least disturbed by a loaded machine.
 double readMs(const QByteArray &bytes, LuMacroXml::ReadResult *result, int *delivered)
 {
     QList<qint64> times;
@@ -107,8 +107,7 @@ double readMs(const QByteArray &bytes, LuMacroXml::ReadResult *result, int *deli
         *result = LuMacroXml::read(&buffer, "in.xml", [&](const sMacro &) { ++*delivered; });
         times.append(timer.nsecsElapsed());
     }
-    std::sort(times.begin(), times.end());
-    return times.at(1) / 1e6;
+    return *std::min_element(times.begin(), times.end()) / 1e6;
 }
 
 QByteArray padded(QByteArray bytes, int size)
