@@ -254,6 +254,8 @@ TABLE = {
     ("LuServerPersonItem", "电话"): "Phone",
     ("LuServerPersonItem", "微信号"): "WeChat",
     ("LuServerPersonItem", "WhatsApp"): "WhatsApp",
+    ("LuMacroWidget", "宏共享页面不在管理员账户下显示，请以普通用户身份运行本程序后使用。"):
+        "The macro sharing page is not shown for the administrator account. Run the program as an ordinary user to use it.",
     ("SqliteCommand", "资源库文件不存在: %1"): "Library file does not exist: %1",
     ("SqliteCommand", "无法添加列 %1: 未知的约束 %2"): "Cannot add column %1: unknown constraint %2",
     ("DecodeThread", "转码失败:"): "Transcoding failed:",

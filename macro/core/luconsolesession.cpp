@@ -78,54 +78,51 @@ void LuConsoleLogin::onMessage(const QString &message)
 {
     if (!m_active)
         return;
-    QString text = m_carry + cleanMessage(message);
-    static const QString *const markers[] = {&kPleaseLogin, &kLoginNeeded, &kLoginError, &kLoggedIn};
-    for (;;) {
-        int best = -1;
-        const QString *marker = nullptr;
-        for (const QString *m : markers) {
-            const int at = text.indexOf(*m);
-            if (at >= 0 && (best < 0 || at < best)) {
-                best = at;
-                marker = m;
-            }
-        }
-        if (!marker)
+    const QString text = m_carry + cleanMessage(message);
+    // One marker decides per message, by rank and not by place: a request for
+    // a login outranks everything, so a "Logged in as User" that comes with
+    // one (an earlier session's, or anyone's) never counts as this login.
+    const QString *marker = nullptr;
+    for (const QString *m : {&kPleaseLogin, &kLoginNeeded, &kLoginError, &kLoggedIn}) {
+        if (text.contains(*m)) {
+            marker = m;
             break;
-        text.remove(0, best + marker->size());
-        if (marker == &kPleaseLogin) {
-            if (++m_promptAnswers > kMaxPromptAnswers) {
-                stop();
-                emit failed(QStringLiteral("prompts"));
-                return;
-            }
-            sendLogin();
-        } else if (marker == &kLoginNeeded) {
-            m_telnet->setLoggedIn(false);
-            const bool resend = m_retries > 0;
-            --m_retries;
-            if (resend) {
-                sendLogin();
-            } else {
-                stop();
-                emit failed(QStringLiteral("retries"));
-                return;
-            }
-        } else if (marker == &kLoginError) {
-            m_retries = kRetries;
-            stop();
-            emit failed(QStringLiteral("failed"));
-            return;
-        } else {
-            // The flag is set before anyone is told, so a request for a new
-            // login handled meanwhile is not overwritten.
-            m_telnet->setLoggedIn(true);
-            stop();
-            emit succeeded();
-            return;
         }
     }
-    m_carry = text.right(kCarry);
+    if (!marker) {
+        // The tail may hold the start of a marker the next read completes.
+        m_carry = text.right(kCarry);
+        return;
+    }
+    m_carry.clear();
+    if (marker == &kPleaseLogin) {
+        if (++m_promptAnswers > kMaxPromptAnswers) {
+            stop();
+            emit failed(QStringLiteral("prompts"));
+            return;
+        }
+        sendLogin();
+    } else if (marker == &kLoginNeeded) {
+        m_telnet->setLoggedIn(false);
+        const bool resend = m_retries > 0;
+        --m_retries;
+        if (resend) {
+            sendLogin();
+        } else {
+            stop();
+            emit failed(QStringLiteral("retries"));
+        }
+    } else if (marker == &kLoginError) {
+        m_retries = kRetries;
+        stop();
+        emit failed(QStringLiteral("failed"));
+    } else {
+        // The flag is set before anyone is told, so a request for a new
+        // login handled meanwhile is not overwritten.
+        m_telnet->setLoggedIn(true);
+        stop();
+        emit succeeded();
+    }
 }
 
 LuConsoleSendQueue::LuConsoleSendQueue(LuTelnetManager *telnet, QObject *parent)

@@ -11,7 +11,9 @@ class LuTelnetManager;
 // The console's login conversation over the telnet connection: it answers
 // "Please login" with the login line and follows the console's markers. The
 // markers are looked for in the text carried over from earlier messages plus
-// the new one, so a marker split across reads is still found.
+// the new one, so a marker split across reads is still found. One marker
+// decides per message, the first found of "Please login", "LOGIN NEEDED",
+// "Error : Login" and "Logged in as User", wherever each stands.
 class LuConsoleLogin : public QObject
 {
     Q_OBJECT

@@ -19,6 +19,15 @@ namespace LuMacroXml {
 // Macro files come from disk and from the sharing page; every macro becomes a
 // card, so a larger file is refused before parsing.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// A console writes four levels, at most six attributes on an element, short
+// tags and no document type. Past these limits the reader's own work grows
+// faster than the file (attributes are compared pairwise, an unfinished token
+// is scanned again as data arrives), so such files are refused.
+constexpr int kMaxDepth = 64;
+constexpr int kMaxAttributes = 32;
+// One tag, comment, CDATA section, processing instruction, document type
+// declaration or entity reference.
+constexpr int kMaxMarkupBytes = 64 * 1024;
 
 enum Result { Finished = 0, CannotOpen = 1, NotMacroFile = 2 };
 
@@ -50,7 +59,8 @@ bool save(const QString &path, const QList<LuMacro *> &macros, const QDateTime &
           QString *error);
 
 // Reads macros in document order and hands each to deliver. fileName only
-// labels messages. stop is polled before each token.
+// labels messages. stop is polled before each token. Markup past the limits
+// above is refused before the XML reader sees it.
 ReadResult read(QIODevice *device, const QString &fileName,
                 const std::function<void(const sMacro &)> &deliver,
                 const std::atomic<bool> *stop = nullptr);

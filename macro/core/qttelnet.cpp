@@ -135,6 +135,7 @@ void QtTelnetPrivate::setSocket(QTcpSocket *newSocket)
     connected = false;
     if (!socket)
         return;
+    socket->setReadBufferSize(QtTelnet::kReadBufferBytes);
     connect(socket, &QTcpSocket::connected, this, &QtTelnetPrivate::socketConnected);
     connect(socket, &QTcpSocket::disconnected, this, &QtTelnetPrivate::socketConnectionClosed);
     connect(socket, &QTcpSocket::readyRead, this, &QtTelnetPrivate::socketReadyRead);
@@ -219,9 +220,14 @@ void QtTelnetPrivate::socketConnectionClosed()
 
 void QtTelnetPrivate::socketReadyRead()
 {
-    receiveQueue.append(socket->readAll());
-    processReceived();
-    if (connected && socket)
+    // Handlers of the text may close the connection or replace the socket.
+    QPointer<QtTelnetPrivate> guard(this);
+    QPointer<QTcpSocket> reading(socket);
+    while (guard && reading && reading == socket && connected && reading->bytesAvailable() > 0) {
+        receiveQueue.append(reading->read(QtTelnet::kReadChunkBytes));
+        processReceived();
+    }
+    if (guard && connected && socket)
         socket->flush();
 }
 

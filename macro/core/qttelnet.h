@@ -63,6 +63,12 @@ public:
     };
     Q_ENUM(Control)
 
+    // Received bytes are taken from the socket this many at a time, and the
+    // socket holds at most kReadBufferBytes unread: a peer sending faster
+    // than the text is handled is held back by TCP, not buffered here.
+    static constexpr int kReadChunkBytes = 16 * 1024;
+    static constexpr int kReadBufferBytes = 64 * 1024;
+
     explicit QtTelnet(QObject *parent = nullptr);
     ~QtTelnet() override;
 

@@ -4,6 +4,7 @@
 #include "macro/core/lumacro.h"
 #include "macro/core/lumacromanager.h"
 #include "macro/core/lutelnetmanager.h"
+#include "macro/ui/luconsolepane.h"
 #include "macro/ui/lumacrocodeview.h"
 #include "macro/ui/lumacrolinedialogs.h"
 #include "macro/ui/luswitchbutton.h"
@@ -14,7 +15,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -25,9 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -184,10 +182,7 @@ void LuMacroInfoWidget::initUi()
     m_code->hide();
 
     m_output = new QTextEdit(this);
-    m_output->setReadOnly(true);
-    m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_output->document()->setMaximumBlockCount(kMaxOutputBlocks);
-    m_output->hide();
+    LuConsolePane::setUp(m_output);
 
     m_command = new QLineEdit(this);
     m_commandSend = new QToolButton(this);
@@ -614,12 +609,7 @@ void LuMacroInfoWidget::onTelnetMessage(const QString &msg)
         colour = Qt::green;
     QTextCharFormat format;
     format.setForeground(colour);
-    QTextCursor cursor(m_output->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!m_output->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(cleanTelnetText(msg), format);
-    m_output->verticalScrollBar()->setValue(m_output->verticalScrollBar()->maximum());
+    LuConsolePane::append(m_output, cleanTelnetText(msg), format);
 }
 
 // Boxes open without a nested event loop: some come from socket handlers.

@@ -54,8 +54,6 @@ class LuMacroInfoWidget : public QWidget
 public:
     enum Column { ColIndex = 0, ColText, ColMode, ColInfo, ColSkip, ColFunc };
     static const char *const kClipboardFormat; // "json/Macrolines"
-    // Output panes keep this many paragraphs; older ones are dropped.
-    static constexpr int kMaxOutputBlocks = 5000;
     // Clipboard data under our format larger than this is taken as invalid.
     static constexpr int kMaxClipboardBytes = 16 * 1024 * 1024;
 

@@ -30,6 +30,8 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 LuMacroEditor::LuMacroEditor(LuMacroManager *manager, QWidget *parent)
     : QWidget(parent), m_manager(manager), m_splitter(new QSplitter(Qt::Horizontal, this))
 {
@@ -182,10 +184,24 @@ void LuMacroWidget::onLoadUrl(const QString &uid, const QString &token)
         m_webView->setUrl(sharingUrl(uid, token));
 }
 
+bool LuMacroWidget::runsAsAdministrator() const
+{
+    return ::geteuid() == 0;
+}
+
 void LuMacroWidget::ensureWebView()
 {
-    if (m_webView || !showsTabs() || !DecodeOperator::instance()->isLogin())
+    if (m_webView || m_shareNotice || !showsTabs() || !DecodeOperator::instance()->isLogin())
         return;
+    // The web engine's sandbox stays on: for root the page is not shown.
+    if (runsAsAdministrator()) {
+        m_shareNotice = new QLabel(tr("宏共享页面不在管理员账户下显示，请以普通用户身份运行本程序后使用。"), m_share);
+        m_shareNotice->setObjectName(QStringLiteral("macroShareNotice"));
+        m_shareNotice->setAlignment(Qt::AlignCenter);
+        m_shareNotice->setWordWrap(true);
+        m_share->layout()->addWidget(m_shareNotice);
+        return;
+    }
     m_webView = new QWebEngineView(m_share);
     m_webView->setObjectName(QStringLiteral("macroShareView"));
     QWebEngineSettings *settings = m_webView->settings();

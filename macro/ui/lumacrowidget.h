@@ -10,6 +10,7 @@ class LuMacroInfoWidget;
 class LuMacroListWidget;
 class LuMacroManager;
 class LuTelnetWidget;
+class QLabel;
 class QMessageBox;
 class QSplitter;
 class QStackedWidget;
@@ -43,7 +44,9 @@ private:
 // sharing page ("宏共享"), the keyword reference ("宏信息") and the console
 // panel ("telnet"). The sharing page's web view is made when its tab is
 // first shown while signed in: the web engine needs a real display, and
-// nothing is loaded for nobody.
+// nothing is loaded for nobody. Run by the administrator (root) the web
+// engine refuses to start with its sandbox on and ends the process, so there
+// the tab shows a message instead and no web view is ever made.
 class LuMacroWidget : public QWidget
 {
     Q_OBJECT
@@ -64,8 +67,11 @@ public:
     LuTelnetWidget *telnetWidget() const { return m_telnet; }
     QTabWidget *tabs() const { return m_tabs; }
     QTextEdit *remarkView() const { return m_remark; }
-    // Null until the sharing tab was shown while signed in.
+    // Null until the sharing tab was shown while signed in, and always for
+    // the administrator.
     QWebEngineView *webView() const { return m_webView; }
+    // The administrator's message in the sharing tab; null until shown.
+    QLabel *shareNotice() const { return m_shareNotice; }
     bool showsTabs() const;
 
     // A finished download: a completed one is offered for import, any other
@@ -89,6 +95,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Where a download goes; empty declines it.
     virtual QString chooseDownloadPath(const QString &suggested, const QString &suffix);
+    // Whether the program runs as the administrator (effective user root).
+    virtual bool runsAsAdministrator() const;
 
 private:
     void ensureWebView();
@@ -100,6 +108,7 @@ private:
     LuMacroEditor *m_editor;
     QWidget *m_share;
     QWebEngineView *m_webView = nullptr;
+    QLabel *m_shareNotice = nullptr;
     LuMacroCmdlineWidget *m_cmdline;
     QTextEdit *m_remark;
     LuTelnetWidget *m_telnet;

@@ -3,17 +3,16 @@
 #include "app/state/decodeoperator.h"
 #include "macro/core/luconsolesession.h"
 #include "macro/core/lutelnetmanager.h"
+#include "macro/ui/luconsolepane.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -83,7 +82,6 @@ LuTelnetWidget::LuTelnetWidget(QWidget *parent)
     grid->addWidget(m_link, 5, 3);
 
     m_output->setObjectName(QStringLiteral("textEdit"));
-    m_output->setReadOnly(true);
     outer->addLayout(grid, 0, 0);
     outer->addWidget(m_output, 0, 1);
     outer->addItem(new QSpacerItem(9, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
@@ -94,9 +92,7 @@ LuTelnetWidget::LuTelnetWidget(QWidget *parent)
 
 void LuTelnetWidget::setupConsole()
 {
-    m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_output->document()->setMaximumBlockCount(5000);
-    m_output->hide();
+    LuConsolePane::setUp(m_output);
     // Stored passwords are never read back into the form.
     for (const QJsonValue &value : DecodeOperator::instance()->maUsers())
         m_user->addItem(value.toObject().value(QStringLiteral("maUser")).toString());
@@ -163,12 +159,7 @@ void LuTelnetWidget::onTelnetMessage(const QString &msg)
         m_login->onMessage(msg);
     else if (text.contains(kLoginNeeded))
         LuTelnetManager::instance()->setLoggedIn(false);
-    QTextCursor cursor(m_output->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!m_output->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(text);
-    m_output->verticalScrollBar()->setValue(m_output->verticalScrollBar()->maximum());
+    LuConsolePane::append(m_output, text);
 }
 
 void LuTelnetWidget::onTelnetConnectionError(QAbstractSocket::SocketError err)

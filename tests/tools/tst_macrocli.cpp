@@ -101,6 +101,13 @@ private slots:
             << QByteArray("<!DOCTYPE MA [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><MA>&b;</MA>")
             << qint64(0) << ":1:";
         QTest::newRow("huge") << QByteArray("<MA>") << qint64(64 * 1024 * 1024 + 1) << ":0:0:";
+        QTest::newRow("80,000 nested elements")
+            << QByteArray("<MA>\n<Macro name=\"a\"><Macroline><text>") + QByteArray("<b>").repeated(80000)
+            << qint64(0) << ":2:";
+        QByteArray attributes;
+        for (int i = 0; i < 100000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"1\"";
+        QTest::newRow("100,000 attributes") << "<MA>\n<Macro" + attributes + "/></MA>" << qint64(0) << ":2:1:";
     }
     void refusedFiles()
     {

@@ -2247,6 +2247,10 @@
         <translation>telnet</translation>
     </message>
     <message>
+        <source>宏共享页面不在管理员账户下显示，请以普通用户身份运行本程序后使用。</source>
+        <translation>The macro sharing page is not shown for the administrator account. Run the program as an ordinary user to use it.</translation>
+    </message>
+    <message>
         <source>宏下载</source>
         <translation>Macro Download</translation>
     </message>

@@ -126,6 +126,15 @@ private slots:
         QTest::newRow("prompt split inside the marker")
             << int(FakeConsole::Refuse) << QList<QByteArray>{QByteArray("\x1b[0mPlease lo"), QByteArray("gin !\r\n")}
             << 1 << "failed" << 2;
+        // A message holding a login request and a success marker only sends
+        // the login line, whichever comes first; the console's own answer
+        // (here a refusal) decides.
+        QTest::newRow("success marker before the prompt")
+            << int(FakeConsole::Refuse) << QList<QByteArray>{QByteArray("Logged in as User 'nobody'\r\nPlease login")}
+            << 1 << "failed" << 2;
+        QTest::newRow("prompt before the success marker")
+            << int(FakeConsole::Refuse) << QList<QByteArray>{QByteArray("Please login\r\nLogged in as User 'op'")}
+            << 1 << "failed" << 2;
         QTest::newRow("endless prompts")
             << int(FakeConsole::Accept) << QList<QByteArray>(QVector<QByteArray>(5, QByteArray("Please login !\r\n")).toList())
             << LuConsoleLogin::kMaxPromptAnswers << "prompts" << 2;
@@ -145,10 +154,12 @@ private slots:
         LuConsoleLogin login(telnet());
         connect(telnet(), &LuTelnetManager::message, &login, &LuConsoleLogin::onMessage);
         QSignalSpy failed(&login, &LuConsoleLogin::failed);
+        QSignalSpy ok(&login, &LuConsoleLogin::succeeded);
         login.start("op", "pw");
         QVERIFY(connectTo(console, 1));
         QVERIFY(failed.wait(5000));
         console.waitForIdle(200);
+        QCOMPARE(ok.count(), 0);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), reason);
         QCOMPARE(console.lines().size(), loginLines);

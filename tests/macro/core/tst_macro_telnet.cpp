@@ -182,6 +182,28 @@ private slots:
         QTRY_VERIFY(s.messages.contains("after"));
     }
 
+    // A console sending megabytes without a pause is read in bounded pieces:
+    // every byte arrives, in text signals no larger than one read.
+    void floodIsReadInBoundedPieces()
+    {
+        Session s;
+        QVERIFY(s.open());
+        int largest = 0;
+        qint64 total = 0;
+        QString tail;
+        connect(&s.telnet, &QtTelnet::message, this, [&](const QString &m) {
+            largest = qMax(largest, int(m.size()));
+            total += m.size();
+            tail = (tail + m).right(3);
+        });
+        const int size = 4 * 1024 * 1024;
+        s.console.send({QByteArray(size, 'f') + "END"});
+        QVERIFY(QTest::qWaitFor([&] { return total >= size + 3; }, 20000));
+        QCOMPARE(total, qint64(size + 3));
+        QCOMPARE(tail, QString("END"));
+        QVERIFY2(largest <= QtTelnet::kReadChunkBytes, qPrintable(QString::number(largest)));
+    }
+
     void connectionErrorIsRelayed()
     {
         QTcpServer closed;

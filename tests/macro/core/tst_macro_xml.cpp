@@ -5,10 +5,14 @@
 #include "macro/core/lumacroxml.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -60,6 +64,66 @@ QList<LuMacro *> goldenMacros(LuMacroManager &manager)
     manager.checkMacro(empty);
     manager.checkMacro(lines);
     return manager.checkedMacros();
+}
+
+// A file as the program writes it, of at least size bytes.
+QByteArray ordinaryFile(int size)
+{
+    LuMacroManager manager;
+    QList<LuMacro *> macros;
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        for (int i = 0; i < 200; ++i) {
+            LuMacro *macro = manager.addMacro(QString("Show %1").arg(macros.size()), true, true);
+            for (int l = 0; l < 10; ++l)
+                macro->addLine(QString("Go Executor %1.%2").arg(i).arg(l), QString("cue %1").arg(l), 0.5 * l, l == 3);
+            macros.append(macro);
+        }
+        bytes = writeBytes(macros);
+    }
+    return bytes;
+}
+
+// count attributes of distinct names.
+QByteArray attributes(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"1\"";
+    return out;
+}
+
+// Fastest of three reads, in milliseconds: the least disturbed by a loaded machine.
+double readMs(const QByteArray &bytes, LuMacroXml::ReadResult *result, int *delivered)
+{
+    QList<qint64> times;
+    for (int run = 0; run < 3; ++run) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        *delivered = 0;
+        QElapsedTimer timer;
+        timer.start();
+        *result = LuMacroXml::read(&buffer, "in.xml", [&](const sMacro &) { ++*delivered; });
+        times.append(timer.nsecsElapsed());
+    }
+    return *std::min_element(times.begin(), times.end()) / 1e6;
+}
+
+QByteArray padded(QByteArray bytes, int size)
+{
+    if (bytes.size() < size)
+        bytes.append(QByteArray(size - bytes.size(), ' '));
+    return bytes;
+}
+
+QByteArray repeated(const QByteArray &piece, int count)
+{
+    QByteArray out;
+    out.reserve(piece.size() * count);
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
 }
 
 void importInto(LuMacroManager &manager, const QList<sMacro> &records)
@@ -224,6 +288,141 @@ private slots:
         QCOMPARE(result.macros, records.size());
         if (failed)
             QVERIFY2(result.message.startsWith("in.xml:"), qPrintable(result.message));
+    }
+
+    // Files no console writes are refused with the place of the fault, before
+    // the reader spends more than linear time (or stack) on them; what came
+    // before the fault is kept as for any broken file.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("macros");
+        const QByteArray head("<MA>\n<Macro name=\"ok\"/>\n<Macro name=\"m\"><Macroline><text>a</text></Macroline>\n");
+        QTest::newRow("80,000 elements nested in a text")
+            << head + "<Macroline><text>" + repeated("<b>", 80000) << "in.xml:4:" << "nested deeper than 64"
+            << "ok|1|1 ; m|1|1|a//0/0";
+        QTest::newRow("65 levels")
+            << QByteArray("<MA>") + repeated("<a>", 63) + "<b>" + repeated("</a>", 63) + "</MA>"
+            << "in.xml:1:" << "nested deeper than 64" << "";
+        QTest::newRow("100,000 attributes in one start tag")
+            << head + "\n<Macro" + attributes(100000) + "/></MA>" << "in.xml:5:1:" << "more than 32 attributes"
+            << "ok|1|1 ; m|1|1|a//0/0";
+        QTest::newRow("a start tag of 70 kB")
+            << head + "<Macro name=\"" + QByteArray(70 * 1024, 'x') + "\"/></MA>" << "in.xml:4:1:" << "longer than 65536 bytes"
+            << "ok|1|1 ; m|1|1|a//0/0";
+        QTest::newRow("a comment of 70 kB")
+            << head + "<!--" + QByteArray(70 * 1024, 'c') + "--></MA>" << "in.xml:4:1:" << "a comment longer than"
+            << "ok|1|1 ; m|1|1|a//0/0";
+        QTest::newRow("a reference of 70 kB")
+            << QByteArray("<MA>\n<Macro name=\"r\"/>  &#") + QByteArray(70 * 1024, '0') + "65;</MA>" << "in.xml:2:20:"
+            << "a reference longer than" << "r|1|1";
+        QTest::newRow("a document type with declarations")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE MA [<!ATTLIST Macro a CDATA 'x'>]><MA/>") << "in.xml:2:1:"
+            << "declarations of its own" << "";
+        const QString wide = QString("<MA><Macro name=\"u\"/>\n<Macro") + QString::fromLatin1(attributes(40)) + "/></MA>";
+        QTest::newRow("UTF-16 attributes")
+            << QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2)
+            << "in.xml:2:1:" << "more than 32 attributes" << "u|1|1";
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QFETCH(QString, macros);
+        QList<sMacro> records;
+        const LuMacroXml::ReadResult result = readBytes(xml, &records);
+        QVERIFY(result.failed);
+        QVERIFY2(result.message.startsWith(where), qPrintable(result.message));
+        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        QCOMPARE(summary(records), macros);
+        // Within the limits the same shapes are read.
+        QList<sMacro> inside;
+        const QByteArray ok = "<MA>" + repeated("<a>", 62) + "<Macro name=\"n\"" + attributes(31) + "/>"
+                              + repeated("</a>", 62) + "</MA>";
+        QVERIFY(!readBytes(ok, &inside).failed);
+        QCOMPARE(summary(inside), QString("n|1|1"));
+    }
+
+    // Any file is read or refused in about the time an ordinary file of the
+    // same size takes (the reference is measured here, on this machine).
+    void hostileFilesTakeLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("refused");
+        const int size = 2 * 1024 * 1024;
+        QTest::newRow("100,000 attributes")
+            << padded("<MA><Macro" + attributes(100000) + "/></MA>", size) << true;
+        QTest::newRow("one long attribute")
+            << padded("<MA><Macro name=\"" + QByteArray(size, 'x') + "\"/></MA>", size) << true;
+        QTest::newRow("80,000 nested elements")
+            << padded("<MA><Macro><Macroline><text>" + repeated("<b>", 80000), size) << true;
+        QTest::newRow("long document type")
+            << padded("<!DOCTYPE MA SYSTEM \"" + QByteArray(size, 'x') + "\"><MA/>", size) << true;
+        QTest::newRow("one long text")
+            << "<MA><Macro><Macroline><text>" + QByteArray(size, 'x') + "</text></Macroline></Macro></MA>" << false;
+        QTest::newRow("one long comment") << "<MA><!--" + QByteArray(size, 'x') + "--></MA>" << true;
+        QTest::newRow("one long CDATA section")
+            << "<MA><Macro><Macroline><text><![CDATA[" + QByteArray(size, 'x') + "]]></text></Macroline></Macro></MA>"
+            << true;
+        QTest::newRow("one long processing instruction") << "<MA><?pi " + QByteArray(size, 'x') + "?></MA>" << true;
+        QTest::newRow("one long character reference") << "<MA>&#" + QByteArray(size, '0') + "65;</MA>" << true;
+        QTest::newRow("comments of 60 kB")
+            << "<MA>" + repeated("<!--" + QByteArray(60 * 1024, 'c') + "-->", 34) + "</MA>" << false;
+        QTest::newRow("32 attributes on every element")
+            << "<MA>" + repeated("<Macro" + attributes(32) + "/>", size / (attributes(32).size() + 8)) + "</MA>"
+            << false;
+        // Prefixes declared on every level and used on every element.
+        QByteArray deep = "<MA>";
+        for (int d = 0; d < 60; ++d) {
+            deep += "<p" + QByteArray::number(d) + ":g";
+            for (int i = 0; i < 30; ++i)
+                deep += " xmlns:n" + QByteArray::number(d * 100 + i) + "=\"u\"";
+            deep += " xmlns:p" + QByteArray::number(d) + "=\"q\">";
+        }
+        QByteArray leaf = "<p0:Macro";
+        for (int i = 0; i < 30; ++i)
+            leaf += " p0:a" + QByteArray::number(i) + "=\"\"";
+        leaf += "/>";
+        deep += repeated(leaf, (size - deep.size()) / leaf.size());
+        for (int d = 59; d >= 0; --d)
+            deep += "</p" + QByteArray::number(d) + ":g>";
+        QTest::newRow("namespace declarations on 60 levels") << deep + "</MA>" << false;
+    }
+    void hostileFilesTakeLinearTime()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, refused);
+        LuMacroXml::ReadResult result;
+        int delivered = 0;
+        const QByteArray ordinary = ordinaryFile(xml.size());
+        // Per byte of this file: the ordinary one is a little larger.
+        const double reference = readMs(ordinary, &result, &delivered) * xml.size() / ordinary.size();
+        QVERIFY2(!result.failed, qPrintable(result.message));
+        QVERIFY(delivered > 1000);
+        const double ms = readMs(xml, &result, &delivered);
+        QCOMPARE(result.failed, refused);
+        qInfo("%s: %d bytes in %.1f ms, an ordinary file of that size in %.1f ms (x%.2f)", QTest::currentDataTag(),
+              int(xml.size()), ms, reference, ms / reference);
+        QVERIFY2(ms <= 3 * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
+    }
+
+    void stopEndsTheReadBetweenTokens()
+    {
+        const QByteArray bytes = ordinaryFile(256 * 1024);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        std::atomic<bool> stop{false};
+        int delivered = 0;
+        const LuMacroXml::ReadResult result = LuMacroXml::read(&buffer, "in.xml", [&](const sMacro &) {
+            ++delivered;
+            stop = true;
+        }, &stop);
+        QVERIFY(!result.failed);
+        QCOMPARE(delivered, 1);
     }
 
     void errorsNameFileLineAndColumn()

@@ -1,6 +1,6 @@
 // Shows the macro page signed in with a token, with a few macros, and saves a
 // picture of the window (run under xvfb-run for the real look).
-//   macro-page-shot zh|en cards|table|code|info|telnet out.png [seconds] [width]
+//   macro-page-shot zh|en cards|table|code|info|share|telnet out.png [seconds] [width]
 // "cards" and "table" show the editor tab in table mode, "code" in code mode;
 // the window stays up for the given seconds (default 2) before the picture.
 #include "app/state/decodeoperator.h"
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     lumaretInitResources();
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: macro-page-shot zh|en cards|table|code|info|telnet out.png [seconds]\n");
+        std::fprintf(stderr, "usage: macro-page-shot zh|en cards|table|code|info|share|telnet out.png [seconds]\n");
         return 2;
     }
     const bool english = args.at(1) == QLatin1String("en");
@@ -73,6 +73,8 @@ int main(int argc, char **argv)
     int tab = LuMacroWidget::EditorTab;
     if (view == QLatin1String("info"))
         tab = LuMacroWidget::InfoTab;
+    else if (view == QLatin1String("share"))
+        tab = LuMacroWidget::ShareTab;
     else if (view == QLatin1String("telnet"))
         tab = LuMacroWidget::TelnetTab;
     page.tabs()->setCurrentIndex(tab);

@@ -46,6 +46,8 @@ protected:
         suggestedSuffix = suffix;
         return target;
     }
+    // The page as an ordinary user sees it, also where the test runs as root.
+    bool runsAsAdministrator() const override { return false; }
 };
 
 } // namespace
@@ -117,8 +119,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // The web engine shares the widgets' GL contexts and, run as root in CI,
-    // needs its sandbox off.
+    // The web engine shares the widgets' GL contexts. This test process, run
+    // as root in CI, turns the engine's sandbox off for itself so that the
+    // page's ordinary-user path can run there; the program never does
+    // (tst_macro_ui_share_admin covers root with the sandbox on).
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "macro/core/lumacro.h"
 #include "macro/core/lumacromanager.h"
 #include "macro/core/lutelnetmanager.h"
+#include "macro/ui/luconsolepane.h"
 #include "macro/ui/lucompletertextedit.h"
 #include "macro/ui/lumacrocodeview.h"
 #include "macro/ui/lumacroinfowidget.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -544,8 +546,21 @@ private slots:
         // The pane keeps the newest 5000 paragraphs.
         for (int i = 0; i < 5100; ++i)
             f.info->onTelnetMessage(QString::number(i));
-        QCOMPARE(pane->document()->blockCount(), LuMacroInfoWidget::kMaxOutputBlocks);
+        QCOMPARE(pane->document()->blockCount(), LuConsolePane::kMaxBlocks);
         QCOMPARE(pane->document()->lastBlock().text(), QStringLiteral("5099"));
+        // Text without line breaks is split into bounded paragraphs, and the
+        // pane keeps a bounded number of characters: the newest.
+        for (int i = 0; i < 100; ++i)
+            f.info->onTelnetMessage(QString(16 * 1024, QLatin1Char('x')) + QString::number(i));
+        f.info->onTelnetMessage(QString(LuConsolePane::kMaxCharacters * 2, QLatin1Char('y')) + QStringLiteral("end"));
+        QTextDocument *document = pane->document();
+        QVERIFY2(document->characterCount() <= LuConsolePane::kMaxCharacters + 1,
+                 qPrintable(QString::number(document->characterCount())));
+        QVERIFY(document->characterCount() > LuConsolePane::kMaxCharacters / 2);
+        for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= LuConsolePane::kMaxLineCharacters + 1);
+        QVERIFY(pane->toPlainText().endsWith(QStringLiteral("yyyend")));
+        QCOMPARE(document->lastBlock().begin().fragment().charFormat().foreground().color(), QColor(Qt::black));
     }
 
     void sendRefusedWhenNotConnected()

@@ -5,6 +5,7 @@
 #include "app/state/decodeoperator.h"
 #include "macro/core/luconsolesession.h"
 #include "macro/core/lutelnetmanager.h"
+#include "macro/ui/luconsolepane.h"
 #include "macro/ui/lutelnetdialogs.h"
 #include "macro/ui/lutelnetwidget.h"
 #include "tests/macro/fakeconsole.h"
@@ -137,6 +138,26 @@ private slots:
         QCOMPARE(panel.linkButton()->text(), QStringLiteral("连接"));
         QCOMPARE(noticeTexts(notices).last(), QStringLiteral("提示/已登出"));
         QVERIFY(QTest::qWaitFor([] { return !telnet()->isConnected(); }, 5000));
+    }
+
+    // A console flooding the line without line breaks: the hidden pane keeps
+    // a bounded number of characters in bounded paragraphs, the newest.
+    void floodWithoutLineBreaks()
+    {
+        FakeConsole console;
+        console.setAccount("op", "pw");
+        QVERIFY(console.listen());
+        LuTelnetWidget panel;
+        fill(panel, console.port(), QStringLiteral("op"), QStringLiteral("pw"));
+        QTest::mouseClick(panel.linkButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return telnet()->isLoggedIn(); }, 5000));
+        console.send({QByteArray(3 * 1024 * 1024, 'z') + "END"});
+        QTextDocument *document = panel.outputPane()->document();
+        QVERIFY(QTest::qWaitFor([&] { return document->lastBlock().text().endsWith(QStringLiteral("zEND")); }, 20000));
+        QVERIFY2(document->characterCount() <= LuConsolePane::kMaxCharacters + 1,
+                 qPrintable(QString::number(document->characterCount())));
+        for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= LuConsolePane::kMaxLineCharacters + 1);
     }
 
     void loginFailures_data()
