@@ -2,10 +2,10 @@
 
 #include "account/core/accountprotocol.h"
 #include "account/core/replyguard.h"
+#include "account/core/safepicture.h"
 #include "account/core/safexml.h"
 #include "platform/crashdump/crashdump.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -13,7 +13,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -454,12 +453,7 @@ void AdvertisingThread::selectAdvertisement(int nNum, const std::function<int(co
 
 bool AdvertisingThread::isAcceptablePicture(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide;
+    return SafePicture::isAcceptable(bytes);
 }
 
 void AdvertisingThread::run()

@@ -105,8 +105,6 @@ public:
     // file name that is none of the program's own files
     // (AccountProtocol::isSafeCacheName).
     static bool isSafePictureName(const QString &name);
-    // Largest advertisement picture, per side, in pixels.
-    static constexpr int kMaxPictureSide = 4096;
     // Whether picture bytes announce a size the program will decode: the
     // header is read, the picture is not.
     static bool isAcceptablePicture(const QByteArray &bytes);

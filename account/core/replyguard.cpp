@@ -29,8 +29,17 @@ void guard(QNetworkReply *reply, qint64 maxBytes, int totalMs)
 {
     if (!reply || reply->isFinished())
         return;
-    // The network layer keeps reading into the reply's buffer; stop it
-    // before the buffer passes the limit.
+    // Without a read buffer limit the network thread reads the socket as fast
+    // as the server sends and queues every piece for this reply; while pieces
+    // are still queued the reply announces neither readyRead nor progress,
+    // so nothing below would run before gigabytes had piled up. With the
+    // limit one byte above the cap the network layer stops reading once the
+    // cap is passed, and the first byte past it ends the exchange.
+    reply->setReadBufferSize(maxBytes + 1);
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBytes]() {
+        if (reply->bytesAvailable() > maxBytes)
+            abortWith(reply, kOverLimit);
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes]() {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes)

@@ -3,6 +3,7 @@
 #include "ui_advertisementwidget.h"
 
 #include "account/core/advertisingthread.h"
+#include "account/core/safepicture.h"
 #include "account/ui/dotpushbuttonlistwidget.h"
 #include "app/state/decodeoperator.h"
 #include "platform/crashdump/crashdump.h"
@@ -10,7 +11,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QEvent>
@@ -85,18 +85,7 @@ QImage AdvertisementWidget::decodePicture(const QString &path)
 {
     // Runs on a pool thread: a fault there still gets its crash report.
     installThreadCrashStack();
-    if (path.isEmpty())
-        return QImage();
-    QImageReader reader(path);
-    // A few hundred kilobytes of PNG can announce 16000 x 16000 pixels: the
-    // size in the header decides before anything is decoded.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-        return QImage();
-    QImage image = reader.read();
-    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        return QImage();
-    return image;
+    return SafePicture::decode(path);
 }
 
 void AdvertisementWidget::loadPicture()

@@ -39,9 +39,8 @@ public:
     // web pages (http, https) are opened.
     static bool isOpenableLink(const QString &url);
 
-    // Largest picture decoded, per side: the header is read first, and a
-    // larger (or unreadable) picture is refused without decoding it.
-    static constexpr int kMaxPictureSide = 4096;
+    // The picture of a path, decoded only when its header announces at most
+    // 4096 x 4096 pixels (SafePicture); null when refused or unreadable.
     static QImage decodePicture(const QString &path);
     // A picture is being decoded (off the GUI thread) for the current path.
     bool isLoadingPicture() const { return m_loading > 0; }

@@ -1,15 +1,20 @@
 #include "account/ui/lumediaserver.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "account/core/onlinerecords.h"
+#include "account/core/safepicture.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "app/state/decodeoperator.h"
+#include "platform/crashdump/crashdump.h"
 
 // A value that may be wider than the card (an address beside the English
 // captions): shown elided in the middle, whole in its tool tip.
@@ -138,9 +143,7 @@ LuServerPersonItem::LuServerPersonItem(LuServerPerson *person, QWidget *parent)
 
 void LuServerPersonItem::updateContent()
 {
-    const QPixmap pixmap(picture);
-    label->setPixmap(pixmap.isNull() ? QPixmap()
-                                     : pixmap.scaled(200, 153, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    loadPicture();
     labelName->setText(name);
     m_emailValue->setFullText(email);
     labelNumber_->setText(telephone);
@@ -150,6 +153,28 @@ void LuServerPersonItem::updateContent()
     update();
 }
 
+void LuServerPersonItem::loadPicture()
+{
+    // The picture comes from the server: its size is checked before it is
+    // decoded, and decoding and scaling run on a pool thread. The card shows
+    // its texts at once and the picture when it is ready.
+    label->setPixmap(QPixmap());
+    const QString path = picture;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    ++m_loading;
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher]() {
+        --m_loading;
+        const QImage image = watcher->result();
+        label->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([path]() {
+        installThreadCrashStack();
+        const QImage image = SafePicture::decode(path);
+        return image.isNull() ? image : image.scaled(200, 153, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }));
+}
+
 LuMediaServer::LuMediaServer(QWidget *parent)
     : LuCardGrid(QStringLiteral("LuMediaServer"), 230, QSize(230, 345), parent)
 {
@@ -157,6 +182,7 @@ LuMediaServer::LuMediaServer(QWidget *parent)
     setWindowTitle(tr("LuPanelStarList"));
     LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
     connect(manager, &LuRegisterLoginManager::mediaServerPersonAdded, this, &LuMediaServer::addPerson);
+    connect(manager, &LuRegisterLoginManager::serviceContactsReplaced, this, &LuMediaServer::clearCards);
     // A failed contact picture no longer empties the page: the contact is
     // announced all the same, without its picture, and the earlier cards stay.
     manager->loadCustomerServiceContacts(english);

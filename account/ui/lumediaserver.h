@@ -26,8 +26,13 @@ class LuServerPersonItem : public QFrame
 public:
     LuServerPersonItem(LuServerPerson *person, QWidget *parent = nullptr);
     void updateContent();
+    // The picture is being decoded (off the GUI thread).
+    bool isLoadingPicture() const { return m_loading > 0; }
 
 private:
+    void loadPicture();
+
+    int m_loading = 0;
     QLabel *label = nullptr;
     QLabel *labelName = nullptr;
     QLabel *labelCountry = nullptr;

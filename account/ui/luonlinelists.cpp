@@ -3,6 +3,7 @@
 #include "account/ui/luregisterloginmanager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QtDebug>
 
@@ -117,25 +119,63 @@ void LuRegisterLoginManager::ensureFolder(const QString &path)
         QDir().mkpath(path);
 }
 
-QByteArray LuRegisterLoginManager::downloadList(const QString &path, bool *ok)
+QNetworkReply *LuRegisterLoginManager::requestList(const QString &path)
 {
     QString base = DecodeOperator::instance()->contentServerUrl();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    QNetworkAccessManager manager;
+    if (!m_listManager)
+        m_listManager = new QNetworkAccessManager(this);
     QNetworkRequest request(QUrl(base + path));
     ReplyGuard::prepare(request);
-    QNetworkReply *reply = manager.get(request);
-    // Bounded in size and time: the page that asks is being built.
+    QNetworkReply *reply = m_listManager->get(request);
+    // Bounded in size and time, also when nobody waits for it any more.
     ReplyGuard::guard(reply, ReplyGuard::kTextBytes, transferTimeoutMs());
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    return reply;
+}
+
+bool LuRegisterLoginManager::waitForList(QNetworkReply *reply)
+{
+    if (reply->isFinished())
+        return true;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!m_listWaitBudgetOpen) {
+        // The reply's own time limit ends the wait.
         loop.exec();
+        return true;
     }
+    const qint64 left = m_listWaitBudgetMs - m_listWaitSpentMs;
+    if (left <= 0)
+        return false;
+    QTimer budget;
+    budget.setSingleShot(true);
+    connect(&budget, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    budget.start(int(left));
+    loop.exec();
+    m_listWaitSpentMs += clock.elapsed();
+    return reply->isFinished();
+}
+
+QByteArray LuRegisterLoginManager::takeListBody(QNetworkReply *reply, bool *ok)
+{
     const QByteArray body = ReplyGuard::readBody(reply, ReplyGuard::kTextBytes, ok);
-    delete reply;
+    reply->deleteLater();
     return body;
+}
+
+void LuRegisterLoginManager::beginListWaitBudget(int ms)
+{
+    m_listWaitBudgetOpen = true;
+    m_listWaitBudgetMs = ms;
+    m_listWaitSpentMs = 0;
+}
+
+void LuRegisterLoginManager::endListWaitBudget()
+{
+    m_listWaitBudgetOpen = false;
 }
 
 // ------------------------------------------------------- featured operators
@@ -168,31 +208,60 @@ void LuRegisterLoginManager::loadBuiltinFeaturedOperators()
     parseFeaturedOperators(readList(QLatin1String(kBuiltinStars)), true);
 }
 
+void LuRegisterLoginManager::showFeaturedOperatorsWithoutServer(const QJsonObject &cached)
+{
+    if (!cached.isEmpty() && featuredOperatorCacheComplete())
+        parseFeaturedOperators(cached, false);
+    else
+        loadBuiltinFeaturedOperators();
+}
+
 bool LuRegisterLoginManager::loadFeaturedOperators()
 {
-    if (featuredOperatorChainRunning())
+    if (featuredOperatorChainRunning() || m_lateStarList)
         return false;
     const QString folder = configFolder();
     ensureFolder(folder);
-    const QString cachePath = folder + QLatin1String(kStarList);
-    bool cacheExists = false;
-    const QJsonObject cached = readList(cachePath, &cacheExists);
-    const QString cachedVersion = text(cached, "version");
+    const QJsonObject cached = readList(folder + QLatin1String(kStarList));
 
-    bool ok = false;
-    const QByteArray body = downloadList(QStringLiteral("/ad/players/Stars.txt"), &ok);
-    if (!ok) {
-        if (!cached.isEmpty() && featuredOperatorCacheComplete())
-            parseFeaturedOperators(cached, false);
-        else
-            loadBuiltinFeaturedOperators();
+    QNetworkReply *reply = requestList(QStringLiteral("/ad/players/Stars.txt"));
+    if (!waitForList(reply)) {
+        // Not in time: the cached or compiled-in operators show now, and the
+        // server's list replaces them once it has come (and its first
+        // picture with it).
+        showFeaturedOperatorsWithoutServer(cached);
+        m_lateStarList = true;
+        connect(reply, &QNetworkReply::finished, this, [this, reply]() {
+            m_lateStarList = false;
+            bool ok = false;
+            const QByteArray body = takeListBody(reply, &ok);
+            if (ok)
+                takeFeaturedOperators(body, true);
+        });
         return true;
     }
+    bool ok = false;
+    const QByteArray body = takeListBody(reply, &ok);
+    if (!ok) {
+        showFeaturedOperatorsWithoutServer(cached);
+        return true;
+    }
+    return takeFeaturedOperators(body, false);
+}
+
+bool LuRegisterLoginManager::takeFeaturedOperators(const QByteArray &body, bool late)
+{
+    const QString cachePath = configFolder() + QLatin1String(kStarList);
+    bool cacheExists = false;
+    const QJsonObject cached = readList(cachePath, &cacheExists);
     const QJsonObject server = QJsonDocument::fromJson(body).object();
     if (server.isEmpty())
         return false;
     // Without a cached copy every list is new, also one without "version".
-    if (cacheExists && text(server, "version") == cachedVersion) {
+    if (cacheExists && text(server, "version") == text(cached, "version")) {
+        // A late answer of the same version: what shows is what it holds.
+        if (late)
+            return true;
         if (featuredOperatorCacheComplete())
             parseFeaturedOperators(cached, false);
         else
@@ -214,6 +283,7 @@ bool LuRegisterLoginManager::loadFeaturedOperators()
     m_starChain = chain;
     m_starCursor = 0;
     m_staleStarList = false;
+    m_replaceStarsFirst = late;
     requestNextStarPicture();
     return true;
 }
@@ -242,6 +312,10 @@ void LuRegisterLoginManager::onStarPicture(const QByteArray &data)
     if (!data.isEmpty())
         saveAtomically(configFolder() + star->picture(), data);
     ++m_starCursor;
+    if (m_replaceStarsFirst) {
+        m_replaceStarsFirst = false;
+        emit featuredOperatorsReplaced();
+    }
     emit starAdded(star, false);
     requestNextStarPicture();
 }
@@ -279,34 +353,62 @@ void LuRegisterLoginManager::loadBuiltinServiceContacts()
     parseServiceContacts(readList(QLatin1String(kBuiltinContacts)), !DecodeOperator::instance()->isChinese(), true);
 }
 
+void LuRegisterLoginManager::showServiceContactsWithoutServer(const QJsonObject &cached, bool english)
+{
+    if (cached.isEmpty()) {
+        loadBuiltinServiceContacts();
+    } else if (serviceContactCacheComplete()) {
+        parseServiceContacts(cached, english, false);
+    } else {
+        removeFolder(contactFolder());
+        loadBuiltinServiceContacts();
+    }
+}
+
 bool LuRegisterLoginManager::loadCustomerServiceContacts(bool english)
 {
-    if (serviceContactChainRunning())
+    if (serviceContactChainRunning() || m_lateContactList)
         return false;
     const QString folder = contactFolder();
     ensureFolder(folder);
+    const QJsonObject cached = readList(folder + QLatin1String(kContactList));
+
+    QNetworkReply *reply = requestList(QStringLiteral("/ad/CustomerService/CustomerService.txt"));
+    if (!waitForList(reply)) {
+        // As for the featured operators: shown now without the server,
+        // replaced by the server's list when it comes.
+        showServiceContactsWithoutServer(cached, english);
+        m_lateContactList = true;
+        connect(reply, &QNetworkReply::finished, this, [this, reply, english]() {
+            m_lateContactList = false;
+            bool ok = false;
+            const QByteArray body = takeListBody(reply, &ok);
+            if (ok)
+                takeServiceContacts(body, english, true);
+        });
+        return true;
+    }
+    bool ok = false;
+    const QByteArray body = takeListBody(reply, &ok);
+    if (!ok) {
+        showServiceContactsWithoutServer(cached, english);
+        return true;
+    }
+    return takeServiceContacts(body, english, false);
+}
+
+bool LuRegisterLoginManager::takeServiceContacts(const QByteArray &body, bool english, bool late)
+{
+    const QString folder = contactFolder();
     const QString cachePath = folder + QLatin1String(kContactList);
     bool cacheExists = false;
     const QJsonObject cached = readList(cachePath, &cacheExists);
-    const QString cachedVersion = text(cached, "version");
-
-    bool ok = false;
-    const QByteArray body = downloadList(QStringLiteral("/ad/CustomerService/CustomerService.txt"), &ok);
-    if (!ok) {
-        if (cached.isEmpty()) {
-            loadBuiltinServiceContacts();
-        } else if (serviceContactCacheComplete()) {
-            parseServiceContacts(cached, english, false);
-        } else {
-            removeFolder(folder);
-            loadBuiltinServiceContacts();
-        }
-        return true;
-    }
     const QJsonObject server = QJsonDocument::fromJson(body).object();
     if (server.isEmpty())
         return false;
-    if (cacheExists && text(server, "version") == cachedVersion) {
+    if (cacheExists && text(server, "version") == text(cached, "version")) {
+        if (late)
+            return true;
         if (serviceContactCacheComplete()) {
             parseServiceContacts(cached, english, false);
         } else {
@@ -334,6 +436,7 @@ bool LuRegisterLoginManager::loadCustomerServiceContacts(bool english)
     m_personChain = chain;
     m_personCursor = 0;
     m_personPictureFailed = false;
+    m_replaceContactsFirst = late;
     requestNextServicePersonPicture();
     return true;
 }
@@ -359,6 +462,10 @@ void LuRegisterLoginManager::onServicePersonPicture(const QByteArray &data)
     m_personPictureFailed = false;
     person->setPicture(path);
     ++m_personCursor;
+    if (m_replaceContactsFirst) {
+        m_replaceContactsFirst = false;
+        emit serviceContactsReplaced();
+    }
     emit mediaServerPersonAdded(person);
     requestNextServicePersonPicture();
 }

@@ -102,7 +102,9 @@ LuPanelStarList::LuPanelStarList(QWidget *parent)
     : LuCardGrid(QStringLiteral("LuPanelStarList"), 200, QSize(200, 100), parent)
 {
     setWindowTitle(tr("LuPanelStarList"));
-    connect(LuRegisterLoginManager::instance(), &LuRegisterLoginManager::starAdded, this, &LuPanelStarList::addStar);
+    LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
+    connect(manager, &LuRegisterLoginManager::starAdded, this, &LuPanelStarList::addStar);
+    connect(manager, &LuRegisterLoginManager::featuredOperatorsReplaced, this, &LuPanelStarList::clearCards);
 }
 
 LuCardRow *LuPanelStarList::createRow()

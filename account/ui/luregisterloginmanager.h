@@ -90,9 +90,18 @@ public:
     // server, cached by version in the configuration folder; their pictures
     // are fetched one at a time and each entry is announced once its picture
     // is stored. The list download waits at most transferTimeoutMs(). A
-    // load while the same list's pictures are still coming is refused.
+    // load while the same list's pictures (or the list itself) are still
+    // coming is refused.
     bool loadFeaturedOperators();
     bool loadCustomerServiceContacts(bool english);
+    // Start-up: while the main window is built its pages load both lists,
+    // and all waiting for them together takes at most `ms`. A list that has
+    // not come when the budget is spent shows from the cache or the
+    // compiled-in copy at once; when it comes later and is new, its first
+    // announced entry is preceded by featuredOperatorsReplaced() or
+    // serviceContactsReplaced(), and the panels show it instead.
+    void beginListWaitBudget(int ms);
+    void endListWaitBudget();
     void parseFeaturedOperators(const QJsonObject &list, bool local);
     void parseServiceContacts(const QJsonObject &list, bool english, bool local);
     void loadBuiltinFeaturedOperators();
@@ -112,6 +121,9 @@ signals:
     void errorCode(RequestOperator oper, int nCode, QVariant value = QVariant());
     void starAdded(LuStart *star, bool local);
     void mediaServerPersonAdded(LuServerPerson *person);
+    // A list announced earlier gives way to the server's, which follows.
+    void featuredOperatorsReplaced();
+    void serviceContactsReplaced();
 
 public slots:
     void onRequestFinished(RequestOperator oper, QByteArray array);
@@ -125,12 +137,30 @@ private:
     void handleTokenReply(const QByteArray &bytes);
     static QNetworkReply *sendUpdateCheck(QNetworkAccessManager *manager);
     static bool readUpdateReply(QNetworkReply *reply);
-    QByteArray downloadList(const QString &path, bool *ok);
+    QNetworkReply *requestList(const QString &path);
+    // Waits for a list reply: until it ends, or within the start-up budget
+    // when one is open. True when the reply has ended.
+    bool waitForList(QNetworkReply *reply);
+    static QByteArray takeListBody(QNetworkReply *reply, bool *ok);
+    void showFeaturedOperatorsWithoutServer(const QJsonObject &cached);
+    void showServiceContactsWithoutServer(const QJsonObject &cached, bool english);
+    // A server list that came: cached and announced as new, or taken as the
+    // cached one of the same version. late: something is shown already.
+    bool takeFeaturedOperators(const QByteArray &body, bool late);
+    bool takeServiceContacts(const QByteArray &body, bool english, bool late);
     void onStarPicture(const QByteArray &data);
     void onServicePersonPicture(const QByteArray &data);
     void requestNextStarPicture();
     void requestNextServicePersonPicture();
 
+    QNetworkAccessManager *m_listManager = nullptr;
+    bool m_listWaitBudgetOpen = false;
+    qint64 m_listWaitBudgetMs = 0;
+    qint64 m_listWaitSpentMs = 0;
+    bool m_lateStarList = false;
+    bool m_lateContactList = false;
+    bool m_replaceStarsFirst = false;
+    bool m_replaceContactsFirst = false;
     bool m_staleStarList = false;
     bool m_personPictureFailed = false;
     QList<LuStart *> m_stars;

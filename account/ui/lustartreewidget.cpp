@@ -23,6 +23,7 @@ LuStarTreeWidget::LuStarTreeWidget(QWidget *parent)
 
     LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
     connect(manager, &LuRegisterLoginManager::starAdded, this, &LuStarTreeWidget::addStar);
+    connect(manager, &LuRegisterLoginManager::featuredOperatorsReplaced, treeWidget, &QTreeWidget::clear);
     manager->loadFeaturedOperators();
 }
 

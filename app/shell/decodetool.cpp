@@ -1,6 +1,7 @@
 #include "app/shell/decodetool.h"
 #include "ui_decodetool.h"
 
+#include "account/ui/luregisterloginmanager.h"
 #include "app/pages/decodeshowedidimage.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
@@ -33,8 +34,15 @@ DecodeTool::DecodeTool(QWidget *parent)
     installMidiInputConfigureDialog();
     LuTelnetManager::instance()->init();
 
+    // The featured-operator and contact pages load their lists from the
+    // content server while they are built: the window waits for both
+    // together at most this long, and what comes later replaces what the
+    // pages show meanwhile.
+    LuRegisterLoginManager *account = LuRegisterLoginManager::instance();
+    account->beginListWaitBudget(kListWaitMs);
     ui = new Ui::DecodeToolClass;
     ui->setupUi(this);
+    account->endListWaitBudget();
 
     removeTabOf(ui->frame_2);
     removeTabOf(ui->frame);

@@ -24,6 +24,9 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override;
     QSize sizeHint() const override;
 
+    // Longest wait for the content server's lists while the window is built.
+    static constexpr int kListWaitMs = 1000;
+
     // Tests read the pages through the form.
     Ui::DecodeToolClass *form() const { return ui; }
     DecodeOperatorWidget *transcodePage() const { return m_transcodePage; }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QSettings>
 #include <QSize>
 #include <QTextCodec>
@@ -58,6 +59,31 @@ void protectSettingsFile(const QString &fileName)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// QSettings guards every save with a lock file beside the settings. A lock
+// whose owner is gone is taken over at once; an empty or unreadable one (its
+// owner was killed between creating and filling it) names no owner and would
+// only count as stale after 30 s, so every save, the first one during
+// start-up included, would wait that long. Both are removed here, before a
+// save can wait on them; a lock of a live owner is left alone.
+void clearAbandonedSettingsLock(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    const QString path = fileName + QStringLiteral(".lock");
+    if (!QFileInfo::exists(path))
+        return;
+    QLockFile lock(path);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return;
+    }
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        lock.removeStaleLockFile();
+}
+
 // The settings store of the program: saves as QSettings does (on its deferred
 // update and when destroyed) and protects the file after each save.
 class ProtectedSettings : public QSettings
@@ -66,24 +92,31 @@ public:
     ProtectedSettings(const QString &organisation, const QString &application)
         : QSettings(QSettings::NativeFormat, QSettings::UserScope, organisation, application)
     {
+        clearAbandonedSettingsLock(fileName());
         protectSettingsFile(fileName());
     }
 
     ~ProtectedSettings() override
     {
-        sync();
-        protectSettingsFile(fileName());
+        save();
     }
 
 protected:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::UpdateRequest) {
-            sync();
-            protectSettingsFile(fileName());
+            save();
             return true;
         }
         return QSettings::event(event);
+    }
+
+private:
+    void save()
+    {
+        clearAbandonedSettingsLock(fileName());
+        sync();
+        protectSettingsFile(fileName());
     }
 };
 
@@ -142,6 +175,7 @@ void DecodeOperator::resetInstanceForTest()
 
 bool DecodeOperator::loginGate()
 {
+    moveSavedPasswordToKeyring();
     const std::function<bool()> &gate = loginGateHook();
     return gate ? gate() : false;
 }
@@ -280,6 +314,25 @@ bool DecodeOperator::loadLoginAccount(QString &account, QString &password) const
     }
     account = text.left(separator);
     password = scrambleText(text.mid(separator + 2), loginKey());
+    return true;
+}
+
+bool DecodeOperator::moveSavedPasswordToKeyring()
+{
+    if (settings->value(QLatin1String(kLoginInKeyring)).toBool())
+        return false;
+    const QString text = settings->value(QStringLiteral("LoginAccount")).toString();
+    const int separator = text.indexOf(QLatin1String("||"));
+    if (separator < 0 || separator + 2 >= text.size())
+        return false;
+    const QString account = text.left(separator);
+    const QString password = scrambleText(text.mid(separator + 2), loginKey());
+    // Only a keyring that takes the password ends the scrambled form; where
+    // none answers the settings stay as they are.
+    if (!SecretStore::current()->writeSecret(QLatin1String(kLoginSecretKey), password))
+        return false;
+    settings->setValue(QStringLiteral("LoginAccount"), account + QStringLiteral("||"));
+    settings->setValue(QLatin1String(kLoginInKeyring), true);
     return true;
 }
 

@@ -37,9 +37,11 @@ public:
     QString skinQssFilePath();
     void setSkinQssFilePath(const QString &path);
 
-    // Start-up login gate: runs the gate that start-up installs (silent
-    // re-login with the saved account, else the login dialog; both live above
-    // the state object). Returns false, the gate closed, when none is installed.
+    // Start-up login gate: moves a saved password still kept scrambled into
+    // the keyring when one answers, then runs the gate that start-up installs
+    // (silent re-login with the saved account, else the login dialog; both
+    // live above the state object). Returns false, the gate closed, when none
+    // is installed.
     bool loginGate();
     static void setLoginGateHook(std::function<bool()> gate);
 
@@ -51,6 +53,11 @@ public:
     // Returns false (and stores nothing) when the password would not come back
     // exactly from its stored form.
     bool saveLoginAccount(const QString &account, const QString &password);
+    // A saved login from before the keyring was used keeps its password
+    // scrambled in the settings: when a keyring now takes it, the password
+    // moves there and only the account stays. True when it moved. The login
+    // gate does this first, whatever the login then gives.
+    bool moveSavedPasswordToKeyring();
 
     QJsonObject accounter() const;
     void setAccounter(const QJsonObject &profile);

@@ -67,6 +67,8 @@ private slots:
     void noKeyringKeepsTheScrambledForm();
     void silentKeyringGivesNoPassword();
     void noDesktopKeyringFallsBack();
+    void scrambledPasswordMovesToTheKeyringAtStart_data();
+    void scrambledPasswordMovesToTheKeyringAtStart();
 };
 
 void TestCredentials::initTestCase()
@@ -236,6 +238,64 @@ void TestCredentials::noDesktopKeyringFallsBack()
     QString account, password;
     QVERIFY(op->loadLoginAccount(account, password));
     QCOMPARE(password, QStringLiteral("pw-4"));
+}
+
+void TestCredentials::scrambledPasswordMovesToTheKeyringAtStart_data()
+{
+    QTest::addColumn<bool>("keyringAnswers");
+    QTest::addColumn<bool>("loginSucceeds");
+    QTest::newRow("keyring, login fails") << true << false;
+    QTest::newRow("keyring, login succeeds") << true << true;
+    QTest::newRow("no keyring") << false << false;
+}
+
+void TestCredentials::scrambledPasswordMovesToTheKeyringAtStart()
+{
+    QFETCH(bool, keyringAnswers);
+    QFETCH(bool, loginSucceeds);
+    FakeKeyring keyring;
+    keyring.answers = keyringAnswers;
+    SecretStore::setCurrent(&keyring);
+    DecodeOperator *op = DecodeOperator::instance();
+    // The saved login of an older version: account and scrambled password in
+    // the settings, nothing in the keyring.
+    const QString scrambled = DecodeOperator::scrambleText(QStringLiteral("old-pw"), op->loginKey());
+    op->settings->setValue(QStringLiteral("LoginAccount"), QStringLiteral("13800000000||") + scrambled);
+    op->settings->remove(QStringLiteral("LoginAccountInKeyring"));
+    op->setLoginState(true);
+
+    // The gate as a failed login leaves it: the dialog closed, nothing saved.
+    QString seenAccount, seenPassword;
+    DecodeOperator::setLoginGateHook([&]() {
+        op->loadLoginAccount(seenAccount, seenPassword);
+        return loginSucceeds;
+    });
+    QCOMPARE(op->loginGate(), loginSucceeds);
+    DecodeOperator::setLoginGateHook(nullptr);
+
+    // The gate still signs in with the same login.
+    QCOMPARE(seenAccount, QStringLiteral("13800000000"));
+    QCOMPARE(seenPassword, QStringLiteral("old-pw"));
+    const QString stored = op->settings->value(QStringLiteral("LoginAccount")).toString();
+    if (keyringAnswers) {
+        QCOMPARE(stored, QStringLiteral("13800000000||"));
+        QCOMPARE(keyring.secrets.value(QStringLiteral("LoginAccount")), QStringLiteral("old-pw"));
+        QVERIFY(op->settings->value(QStringLiteral("LoginAccountInKeyring")).toBool());
+    } else {
+        // Without a keyring the scrambled form is all there is.
+        QCOMPARE(stored, QStringLiteral("13800000000||") + scrambled);
+        QVERIFY(!op->settings->contains(QStringLiteral("LoginAccountInKeyring")));
+    }
+    QString account, password;
+    QVERIFY(op->loadLoginAccount(account, password));
+    QCOMPARE(password, QStringLiteral("old-pw"));
+
+    // Nothing is moved twice: a later start leaves the keyring alone.
+    const int calls = keyring.calls;
+    if (keyringAnswers) {
+        QVERIFY(!op->moveSavedPasswordToKeyring());
+        QCOMPARE(keyring.calls, calls);
+    }
 }
 
 QTEST_MAIN(TestCredentials)

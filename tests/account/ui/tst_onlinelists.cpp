@@ -102,9 +102,13 @@ private slots:
     void contactChainGoesOnAfterAFailure();
     void oversizeListFallsBack();
     void silentServerIsGivenUp();
+    void startUpWaitsForBothListsAtMostOnce_data();
+    void startUpWaitsForBothListsAtMostOnce();
     void gridFollowsTheWidth();
     void contactCardShowsWholeTexts_data();
     void contactCardShowsWholeTexts();
+    void contactPictureSizeIsCheckedBeforeDecoding_data();
+    void contactPictureSizeIsCheckedBeforeDecoding();
 
 private:
     void pointContentAt(const QString &url);
@@ -173,7 +177,8 @@ void TestOnlineLists::offlineShowsCompiledInLists()
     // The WhatsApp row only outside the Chinese interface; the picture loads.
     QWidget *card = page.cardList().first();
     QCOMPARE(card->findChild<QLabel *>("labelWhatsApp_")->isHidden(), language == 0);
-    QVERIFY(!card->findChild<QLabel *>("label")->pixmap(Qt::ReturnByValue).isNull());
+    // The picture is decoded off the GUI thread and shows when ready.
+    QTRY_VERIFY(!card->findChild<QLabel *>("label")->pixmap(Qt::ReturnByValue).isNull());
     QVERIFY(!QFile::exists(m_config + "/Stars.txt"));
 }
 
@@ -405,6 +410,67 @@ void TestOnlineLists::silentServerIsGivenUp()
     QVERIFY2(elapsed >= 900 && elapsed < 3500, qPrintable(QString::number(elapsed)));
 }
 
+void TestOnlineLists::startUpWaitsForBothListsAtMostOnce_data()
+{
+    QTest::addColumn<int>("answerAfterMs");
+    // Accepts the connections and never answers.
+    QTest::newRow("silent server") << -1;
+    // Answers both lists, new versions, long after the budget.
+    QTest::newRow("late answers") << 2500;
+}
+
+void TestOnlineLists::startUpWaitsForBothListsAtMostOnce()
+{
+    QFETCH(int, answerAfterMs);
+    const bool silent = answerAfterMs < 0;
+    m_server->setRoute("GET", kStarsPath, 200, starList(QStringLiteral("late-%1").arg(answerAfterMs), {"s1.png"}),
+                       qMax(0, answerAfterMs));
+    m_server->setRoute("GET", kContactsPath, 200,
+                       contactList(QStringLiteral("late-%1").arg(answerAfterMs), {{"c1.png", "cn"}}),
+                       qMax(0, answerAfterMs));
+    if (silent) {
+        m_server->setRouteBehaviour("GET", kStarsPath, TestHttpServer::Behaviour::NeverAnswer);
+        m_server->setRouteBehaviour("GET", kContactsPath, TestHttpServer::Behaviour::NeverAnswer);
+    }
+    m_server->setRoute("POST", "/ad/players/s1.png", 200, png(Qt::red), 0, "image/png");
+    m_server->setRoute("POST", "/ad/CustomerService/c1.png", 200, png(Qt::red), 0, "image/png");
+
+    // The pages in the main window's order, within one start-up budget.
+    QElapsedTimer clock;
+    clock.start();
+    m_manager->beginListWaitBudget(1000);
+    LuPanelStarList grid;
+    LuStarTreeWidget table;
+    LuMediaServer contacts;
+    m_manager->endListWaitBudget();
+    const qint64 elapsed = clock.elapsed();
+    // One second for both, not the transfer time-out (4 s) for each.
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_server->requestCount(kStarsPath), 1);
+    QCOMPARE(m_server->requestCount(kContactsPath), 1);
+    // Meanwhile the compiled-in lists show.
+    QCOMPARE(grid.cardList().size(), 6);
+    QCOMPARE(table.tree()->topLevelItemCount(), 6);
+    QCOMPARE(contacts.cardList().size(), 1);
+    QVERIFY(contacts.personList().first()->picture().startsWith(":/src/Icons/CustimerService/"));
+
+    if (silent) {
+        // Given up at the transfer time-out: nothing changes, nothing cached.
+        QTest::qWait(LuRegisterLoginManager::transferTimeoutMs() + 500);
+        QCOMPARE(grid.cardList().size(), 6);
+        QCOMPARE(contacts.cardList().size(), 1);
+        QVERIFY(!QFile::exists(m_config + "/Stars.txt"));
+        return;
+    }
+    // The server's lists replace the compiled-in ones when they come.
+    QTRY_COMPARE_WITH_TIMEOUT(grid.cardList().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(contacts.cardList().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(contacts.personList().first()->picture(), m_config + "/CustomerService/c1.png", 10000);
+    QCOMPARE(table.tree()->topLevelItemCount(), 1);
+    QCOMPARE(table.tree()->topLevelItem(0)->text(1), QStringLiteral("Op1"));
+    QVERIFY(QFile::exists(m_config + "/Stars.txt"));
+}
+
 void TestOnlineLists::gridFollowsTheWidth()
 {
     pointContentAt(QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));
@@ -482,6 +548,54 @@ void TestOnlineLists::contactCardShowsWholeTexts()
     QVERIFY2(email->text().startsWith(QLatin1String("agent")) && email->text().endsWith(QLatin1String(".invalid")),
              qPrintable(email->text()));
     QVERIFY(email->text().contains(QChar(0x2026)));
+}
+
+void TestOnlineLists::contactPictureSizeIsCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("ordinary") << QSize(300, 120) << true;
+    QTest::newRow("largest allowed") << QSize(4096, 8) << true;
+    QTest::newRow("one pixel too wide") << QSize(4097, 8) << false;
+    // A file of a few kilobytes announcing 16000 x 16000 pixels.
+    QTest::newRow("16000 square") << QSize(16000, 16000) << false;
+}
+
+void TestOnlineLists::contactPictureSizeIsCheckedBeforeDecoding()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, shown);
+    QByteArray bomb;
+    {
+        QImage image(size, QImage::Format_Mono);
+        image.fill(1);
+        QBuffer buffer(&bomb);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+    }
+    QVERIFY(bomb.size() < 4 * 1024 * 1024);
+    // Served as the contact's picture of a new list: stored, announced, and
+    // its card built.
+    m_server->setRoute("GET", kContactsPath, 200, contactList(QStringLiteral("bomb-%1").arg(size.width()),
+                                                               {{"big.png", "cn"}}));
+    m_server->setRoute("POST", "/ad/CustomerService/big.png", 200, bomb, 0, "image/png");
+    LuMediaServer page;
+    // Right after the page built the card (this runs after its slot):
+    // building it did not decode on the GUI thread.
+    bool decodingAfterBuild = false;
+    connect(m_manager, &LuRegisterLoginManager::mediaServerPersonAdded, &page, [&page, &decodingAfterBuild]() {
+        auto *built = qobject_cast<LuServerPersonItem *>(page.cardList().last());
+        decodingAfterBuild = built && built->isLoadingPicture();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(page.cardList().size(), 1, 10000);
+    auto *card = qobject_cast<LuServerPersonItem *>(page.cardList().first());
+    QVERIFY(card);
+    QVERIFY(decodingAfterBuild);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isLoadingPicture(), 10000);
+    const QPixmap picture = card->findChild<QLabel *>("label")->pixmap(Qt::ReturnByValue);
+    QCOMPARE(picture.isNull(), !shown);
+    if (shown)
+        QCOMPARE(picture.size(), QSize(200, 153));
 }
 
 QTEST_MAIN(TestOnlineLists)

@@ -3,16 +3,21 @@
 // failure, soon, without the body piling up in memory.
 
 #include "account/core/advertisingthread.h"
+#include "account/core/onlinerecords.h"
+#include "account/ui/decodeabout.h"
 #include "account/ui/luregisterloginmanager.h"
 #include "account/core/lunetworkrequest.h"
 #include "account/core/lurequestworker.h"
 #include "account/core/replyguard.h"
 #include "app/state/decodeoperator.h"
+#include "tests/support/endlesspeer.h"
 #include "tests/support/streampeer.h"
 #include "tests/support/testhttpserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,17 +35,31 @@ struct Outcome
     QList<QNetworkReply::NetworkError> errors;
 };
 
-// Resident memory of this process, in kB (0 when unknown).
-qint64 residentKb()
+// A value of this process's status in kB (0 when unknown): "VmRSS" now,
+// "VmHWM" the peak since the last resetPeakResident().
+qint64 statusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray name = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+qint64 residentKb()
+{
+    return statusKb("VmRSS");
+}
+
+// Starts a new peak of the resident memory at what is resident now.
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -52,6 +71,8 @@ private slots:
     void initTestCase();
     void endlessBodyIsCut_data();
     void endlessBodyIsCut();
+    void endlessBodyThroughTheProgram_data();
+    void endlessBodyThroughTheProgram();
     void announcedOversizeIsRefused_data();
     void announcedOversizeIsRefused();
     void tricklingServerMeetsTheDeadline_data();
@@ -64,6 +85,9 @@ private:
     // Runs one request of the given kind against the peer; returns whether
     // it ended as a failure with an empty body.
     bool failsAgainst(const QString &kind, const QUrl &base, int *elapsedMs);
+    // Makes one request of the program's against the peer the way the
+    // program makes it; returns whether it ended as the program's failure.
+    bool programRequestFails(const QString &kind, EndlessPeer &peer);
     LuRequestWorker *m_worker = nullptr;
 };
 
@@ -150,6 +174,135 @@ void TestReplyLimits::endlessBodyIsCut()
     QVERIFY2(peer.bytesSent() < limit + 256 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
     QVERIFY2(residentKb() - residentBefore < 128 * 1024, qPrintable(QString::number(residentKb() - residentBefore)));
     QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+}
+
+bool TestReplyLimits::programRequestFails(const QString &kind, EndlessPeer &peer)
+{
+    const QString url = peer.baseUrl().toString();
+    DecodeOperator *op = DecodeOperator::instance();
+    LuRegisterLoginManager *manager = LuRegisterLoginManager::instance();
+    auto untilIdle = [&peer](int requests) {
+        return QTest::qWaitFor([&peer, requests]() { return peer.requests() >= requests && peer.idle(); }, 20000);
+    };
+
+    if (kind == QLatin1String("update check")) {
+        op->settings->setValue(QStringLiteral("contentServerUrl"), url);
+        bool done = false;
+        bool newer = true;
+        manager->startUpdateCheck([&done, &newer](bool answer) {
+            done = true;
+            newer = answer;
+        });
+        return QTest::qWaitFor([&done]() { return done; }, 20000) && !newer && untilIdle(1);
+    }
+    if (kind == QLatin1String("advertisement configuration")) {
+        QTemporaryDir cache;
+        AdvertisingThread thread;
+        thread.setBaseUrl(url + QStringLiteral("/ad/"));
+        thread.setCacheDir(cache.path());
+        thread.loadConfiguration();
+        return !thread.fetchConfiguration() && thread.advertisingConfig().builtIn && untilIdle(1);
+    }
+    if (kind == QLatin1String("advertisement thread")) {
+        // A cached configuration naming one picture: the thread asks for a
+        // newer configuration and then for the picture, both in its own
+        // thread, and both never end.
+        QTemporaryDir cache;
+        QFile copy(cache.filePath(QStringLiteral("advertisingConfigure.xml")));
+        if (!copy.open(QIODevice::WriteOnly))
+            return false;
+        copy.write(R"(<Root><version value="7"/><AdvertisingPosList intervalSec="60"><AdvertisingPos>)"
+                   R"(<File type="cn" name="p.png" url="https://example.invalid/"/></AdvertisingPos>)"
+                   R"(</AdvertisingPosList></Root>)");
+        copy.close();
+        AdvertisingThread thread;
+        thread.setBaseUrl(url + QStringLiteral("/ad/"));
+        thread.setCacheDir(cache.path());
+        thread.loadConfiguration();
+        thread.startRotation();
+        const bool ended = untilIdle(2);
+        thread.stopRotation();
+        return ended && thread.advertisingConfig().version == QLatin1String("7")
+               && !QFile::exists(cache.filePath(QStringLiteral("p.png")));
+    }
+    if (kind == QLatin1String("featured-operator list") || kind == QLatin1String("contact list")) {
+        op->settings->setValue(QStringLiteral("contentServerUrl"), url);
+        const bool stars = kind == QLatin1String("featured-operator list");
+        const QString cache = stars ? LuRegisterLoginManager::configFolder() + QStringLiteral("Stars.txt")
+                                    : LuRegisterLoginManager::contactFolder() + QStringLiteral("CustomerService.txt");
+        QFile::remove(cache);
+        const bool loaded = stars ? manager->loadFeaturedOperators() : manager->loadCustomerServiceContacts(false);
+        // The list that did not come is not cached (nor shown) now or later.
+        return loaded && untilIdle(1) && !QFile::exists(cache);
+    }
+    if (kind == QLatin1String("points balance")) {
+        op->settings->setValue(QStringLiteral("pointsServerUrl"), url);
+        DecodeAbout page(nullptr);
+        op->setUserIdAndToken(QStringLiteral("u"), QStringLiteral("t"));
+        auto *balance = page.findChild<QLabel *>(QStringLiteral("label_beanCount"));
+        const bool ended = untilIdle(1) && QTest::qWaitFor([balance]() { return !balance->text().isEmpty(); }, 5000);
+        const QString shown = balance->text();
+        op->setUserIdAndToken(QString(), QString());
+        return ended && page.pointsRequestCount() == 1 && shown == QLatin1String("0");
+    }
+
+    Outcome outcome;
+    connect(m_worker, &LuRequestWorker::requestFinished, this,
+            [&outcome](RequestOperator, const QByteArray &bytes) {
+                outcome.finished = true;
+                outcome.body = bytes;
+            });
+    connect(m_worker, &LuRequestWorker::requestError, this,
+            [&outcome](RequestOperator, QNetworkReply::NetworkError error) { outcome.errors << error; });
+    m_worker->setAccountServerUrl(url);
+    m_worker->setContentServerUrl(url);
+    if (kind == QLatin1String("login"))
+        m_worker->requestLogin(QStringLiteral("13800000000"), QStringLiteral("pw"));
+    else if (kind == QLatin1String("contact picture"))
+        m_worker->requestServicePersonPicture(QStringLiteral("p.png"));
+    else
+        m_worker->requestStarPicture(QStringLiteral("p.png"));
+    (void)QTest::qWaitFor([&outcome]() { return outcome.finished; }, 20000);
+    m_worker->disconnect(this);
+    return outcome.finished && outcome.body.isEmpty() && outcome.errors.size() == 1 && untilIdle(1);
+}
+
+void TestReplyLimits::endlessBodyThroughTheProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("limit");
+    const qint64 text = ReplyGuard::kTextBytes;
+    const qint64 picture = ReplyGuard::kPictureBytes;
+    QTest::newRow("update check") << "update check" << text;
+    QTest::newRow("advertisement configuration") << "advertisement configuration" << text;
+    QTest::newRow("advertisement thread") << "advertisement thread" << picture;
+    QTest::newRow("featured-operator list") << "featured-operator list" << text;
+    QTest::newRow("contact list") << "contact list" << text;
+    QTest::newRow("featured-operator picture") << "featured-operator picture" << picture;
+    QTest::newRow("contact picture") << "contact picture" << picture;
+}
+
+void TestReplyLimits::endlessBodyThroughTheProgram()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, limit);
+    // The peer sends from a thread of its own, as fast as the client takes
+    // it: only the client's own limit holds it back.
+    EndlessPeer peer(StreamPeer::head(200, "application/octet-stream"));
+    QVERIFY(peer.baseUrl().port() > 0);
+    const qint64 residentBefore = residentKb();
+    const bool peakKnown = resetPeakResident();
+
+    QVERIFY(programRequestFails(kind, peer));
+
+    // Every connection was ended by the program, near its limit: what was
+    // sent is the limit plus what the two socket buffers of loopback hold.
+    const qint64 perRequest = peer.bytesSent() / qMax(1, peer.requests());
+    QVERIFY2(perRequest < limit + 64 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+    QCOMPARE(peer.closedByClient(), peer.requests());
+    // Memory: the peak of this process stays within 100 MB of where it was.
+    const qint64 growthKb = (peakKnown ? statusKb("VmHWM") : residentKb()) - residentBefore;
+    QVERIFY2(growthKb < 100 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
 }
 
 void TestReplyLimits::announcedOversizeIsRefused_data()

@@ -5,9 +5,12 @@
 #include "app/state/decodeoperator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -42,6 +45,8 @@ private slots:
     void folderAndFileAtStart();
     void modeKeptAfterEverySave_data();
     void modeKeptAfterEverySave();
+    void abandonedLockDoesNotHoldTheStart_data();
+    void abandonedLockDoesNotHoldTheStart();
 };
 
 void TestSettingsFile::folderAndFileAtStart()
@@ -82,6 +87,47 @@ void TestSettingsFile::modeKeptAfterEverySave()
     settings->setValue(QStringLiteral("probe"), first + 1);
     QTRY_VERIFY(holds(file, first + 1));
     QCOMPARE(modeOf(file), 0600);
+}
+
+void TestSettingsFile::abandonedLockDoesNotHoldTheStart_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    // A program killed while it saved leaves the lock file beside the
+    // settings: empty when it died between creating and filling it.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("\x01\x02not a lock");
+    // A process that has ended (its pid is free again).
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ended.waitForFinished(5000);
+    const QByteArray pid = QByteArray::number(ended.processId() > 0 ? ended.processId() : 999999);
+    QTest::newRow("owner gone") << pid + "\nLumaretAssist\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+void TestSettingsFile::abandonedLockDoesNotHoldTheStart()
+{
+    QFETCH(QByteArray, lock);
+    const QString file = DecodeOperator::instance()->settings->fileName();
+    const QString lockPath = file + QStringLiteral(".lock");
+    {
+        QFile stale(lockPath);
+        QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stale.write(lock);
+    }
+    static int round = 100;
+    const int value = ++round;
+
+    // The start: the state object is built on the settings, writes its
+    // defaults and saves from the event loop. QSettings waits for a lock it
+    // cannot take until the lock is 30 s old.
+    QElapsedTimer clock;
+    clock.start();
+    DecodeOperator::resetInstanceForTest();
+    QSettings *settings = DecodeOperator::instance()->settings;
+    settings->setValue(QStringLiteral("probe"), value);
+    QTRY_VERIFY_WITH_TIMEOUT(holds(file, value), 40000);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!QFile::exists(lockPath));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
