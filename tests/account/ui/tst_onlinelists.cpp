@@ -446,8 +446,10 @@ void TestOnlineLists::startUpWaitsForBothListsAtMostOnce()
     const qint64 elapsed = clock.elapsed();
     // One second for both, not the transfer time-out (4 s) for each.
     QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
-    QCOMPARE(m_server->requestCount(kStarsPath), 1);
-    QCOMPARE(m_server->requestCount(kContactsPath), 1);
+    // Both requests went out; the server may take them in only once the test
+    // is back in the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kStarsPath), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kContactsPath), 1, 5000);
     // Meanwhile the compiled-in lists show.
     QCOMPARE(grid.cardList().size(), 6);
     QCOMPARE(table.tree()->topLevelItemCount(), 6);
