@@ -335,8 +335,24 @@ QWidget *DecodeTestChart::buildTextRows()
     return area;
 }
 
+void DecodeTestChart::loadModePictures()
+{
+    if (m_modePicturesLoaded)
+        return;
+    m_modePicturesLoaded = true;
+    const std::pair<QLabel *, const char *> pictures[] = {{label_ColorBar, ":/src/Icons/colorBar.png"},
+                                                          {label_Gradient, ":/src/Icons/gradient.png"},
+                                                          {label_CheckerBoard, ":/src/Icons/gird.png"}};
+    for (const auto &p : pictures) {
+        const QPixmap pic(QString::fromLatin1(p.second));
+        if (!pic.isNull())
+            p.first->setPixmap(pic.scaled(177, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
 void DecodeTestChart::showEvent(QShowEvent *event)
 {
+    loadModePictures();
     // Only once styled do the controls know their width; the column never
     // gets narrower than that, so nothing is cut off at the right.
     QWidget *column = m_controls->widget();
@@ -403,15 +419,10 @@ void DecodeTestChart::init()
 
 void DecodeTestChart::initModeButtons()
 {
-    const std::pair<QLabel *, const char *> pictures[] = {{label_ColorBar, ":/src/Icons/colorBar.png"},
-                                                          {label_Gradient, ":/src/Icons/gradient.png"},
-                                                          {label_CheckerBoard, ":/src/Icons/gird.png"}};
-    for (const auto &p : pictures) {
-        const QPixmap pic(QString::fromLatin1(p.second));
-        if (!pic.isNull())
-            p.first->setPixmap(pic.scaled(177, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        p.first->setFixedSize(177, 100);
-    }
+    // The pictures themselves are full-HD and only read when the page is
+    // first shown (loadModePictures); their places are fixed from the start.
+    for (QLabel *label : {label_ColorBar, label_Gradient, label_CheckerBoard})
+        label->setFixedSize(177, 100);
     m_modeGroup = new QButtonGroup(this);
     m_modeGroup->setExclusive(true);
     m_modeGroup->addButton(radioColorBar);

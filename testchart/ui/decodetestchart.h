@@ -90,6 +90,7 @@ private:
     QWidget *buildTextRows();
     void init();
     void initModeButtons();
+    void loadModePictures();
     void connectControls();
     void pickColour(QColor &member, QToolButton *button);
     void requestPreview();
@@ -97,6 +98,7 @@ private:
     QScrollArea *m_controls = nullptr;
     PriviewWidget *widget_Priview = nullptr;
     QButtonGroup *m_modeGroup = nullptr;
+    bool m_modePicturesLoaded = false;
     QLabel *label_ColorBar = nullptr;
     QLabel *label_Gradient = nullptr;
     QLabel *label_CheckerBoard = nullptr;

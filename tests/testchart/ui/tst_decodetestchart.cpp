@@ -88,6 +88,7 @@ class TestDecodeTestChart : public QObject
 private slots:
     void init();
     void opensInColourBarMode();
+    void modePicturesComeWithTheFirstShow();
     void modeButtonsSwitchPanels();
     void spinBoxesReachRenderer();
     void captionFollowsSignIn();
@@ -126,6 +127,31 @@ void TestDecodeTestChart::opensInColourBarMode()
     QCOMPARE(page.findChild<QToolButton *>("toolButton_BackgroundColOdd")->styleSheet(),
              QStringLiteral("background-color: rgb(255, 176, 232);"));
     QCOMPARE(page.proposedFileName(), QStringLiteral("色条1920X1080"));
+}
+
+void TestDecodeTestChart::modePicturesComeWithTheFirstShow()
+{
+    // The three full-HD pictures are read when the page is first shown, not
+    // while the main window builds its hidden pages; their places are fixed.
+    DecodeTestChart page;
+    const char *names[] = {"label_ColorBar", "label_Gradient", "label_CheckerBoard"};
+    for (const char *name : names) {
+        auto *label = page.findChild<QLabel *>(name);
+        QVERIFY(label);
+        QCOMPARE(label->size(), QSize(177, 100));
+        QVERIFY(label->pixmap(Qt::ReturnByValue).isNull());
+    }
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QPixmap colourBar(QStringLiteral(":/src/Icons/colorBar.png"));
+    QVERIFY(!colourBar.isNull());
+    const QImage expected =
+        colourBar.scaled(177, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
+    for (const char *name : names) {
+        const QPixmap shown = page.findChild<QLabel *>(name)->pixmap(Qt::ReturnByValue);
+        QCOMPARE(shown.size(), QSize(177, 100));
+    }
+    QCOMPARE(page.findChild<QLabel *>("label_ColorBar")->pixmap(Qt::ReturnByValue).toImage(), expected);
 }
 
 void TestDecodeTestChart::modeButtonsSwitchPanels()
