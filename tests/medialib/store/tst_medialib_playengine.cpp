@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,10 +108,15 @@ void TestMedialibPlayEngine::stopEndsThePlayback()
     QCOMPARE(count, atStop);
     QVERIFY2(count < m_frames, qPrintable(QString::number(count)));
 
-    // A stop before the engine takes up the play request cancels it.
+    // A stop before the engine takes up the play request cancels it. The
+    // engine thread is held until both calls are made, so a busy machine
+    // cannot let it take the request up in between.
     count = 0;
+    QSemaphore held;
+    QMetaObject::invokeMethod(engine, [&held] { held.acquire(); }, Qt::QueuedConnection);
     engine->play();
     engine->stop();
+    held.release();
     QTest::qWait(300);
     QCOMPARE(count, 0);
 
