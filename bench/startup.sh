@@ -3,6 +3,7 @@
 # the same way. Runs under its own Xvfb display with a throw-away HOME; the
 # account server is a loopback stub that accepts the saved login at once (so
 # no dialog waits for a person), the content and points servers refuse.
+# Target: the main window at most 400 ms after the empty window (medians).
 # Usage: bench/startup.sh [runs]   (build first: ./scripts/build.sh)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,4 +85,7 @@ prog=$(echo $prog_times | tr ' ' '\n' | median)
 ref=$(echo $ref_times | tr ' ' '\n' | median)
 echo "main window: ${prog} ms (runs:${prog_times})"
 echo "empty window: ${ref} ms (runs:${ref_times})"
-echo "difference: $((prog - ref)) ms (target: at most 1500 ms)"
+diff=$((prog - ref))
+verdict=ok
+[ "$diff" -le 400 ] || verdict=OVER
+echo "difference: ${diff} ms, ratio $(awk -v a="$prog" -v b="$ref" 'BEGIN {printf "%.2f", a / b}') (target: at most 400 ms over the empty window) $verdict"
