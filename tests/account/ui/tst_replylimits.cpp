@@ -85,6 +85,8 @@ private:
     // Runs one request of the given kind against the peer; returns whether
     // it ended as a failure with an empty body.
     bool failsAgainst(const QString &kind, const QUrl &base, int *elapsedMs);
+    // Login or picture request through the worker: ends failed, with no body.
+    bool workerRequestFails(const QString &kind, const QString &url, int waitMs);
     // Makes one request of the program's against the peer the way the
     // program makes it; returns whether it ended as the program's failure.
     bool programRequestFails(const QString &kind, EndlessPeer &peer);
@@ -120,6 +122,15 @@ bool TestReplyLimits::failsAgainst(const QString &kind, const QUrl &base, int *e
         return !fetched && thread.advertisingConfig().builtIn;
     }
 
+    // The request's own deadline is three times its 5 s time-out; the limit
+    // must end it long before that.
+    const bool failed = workerRequestFails(kind, url, 12000);
+    *elapsedMs = int(clock.elapsed());
+    return failed;
+}
+
+bool TestReplyLimits::workerRequestFails(const QString &kind, const QString &url, int waitMs)
+{
     Outcome outcome;
     connect(m_worker, &LuRequestWorker::requestFinished, this,
             [&outcome](RequestOperator, const QByteArray &bytes) {
@@ -132,12 +143,11 @@ bool TestReplyLimits::failsAgainst(const QString &kind, const QUrl &base, int *e
     m_worker->setContentServerUrl(url);
     if (kind == QLatin1String("login"))
         m_worker->requestLogin(QStringLiteral("13800000000"), QStringLiteral("pw"));
+    else if (kind == QLatin1String("contact picture"))
+        m_worker->requestServicePersonPicture(QStringLiteral("p.png"));
     else
         m_worker->requestStarPicture(QStringLiteral("p.png"));
-    // The request's own deadline is three times its 5 s time-out; the limit
-    // must end it long before that.
-    (void)QTest::qWaitFor([&outcome]() { return outcome.finished; }, 12000);
-    *elapsedMs = int(clock.elapsed());
+    (void)QTest::qWaitFor([&outcome]() { return outcome.finished; }, waitMs);
     m_worker->disconnect(this);
     return outcome.finished && outcome.body.isEmpty() && outcome.errors.size() == 1;
 }
@@ -246,25 +256,7 @@ bool TestReplyLimits::programRequestFails(const QString &kind, EndlessPeer &peer
         return ended && page.pointsRequestCount() == 1 && shown == QLatin1String("0");
     }
 
-    Outcome outcome;
-    connect(m_worker, &LuRequestWorker::requestFinished, this,
-            [&outcome](RequestOperator, const QByteArray &bytes) {
-                outcome.finished = true;
-                outcome.body = bytes;
-            });
-    connect(m_worker, &LuRequestWorker::requestError, this,
-            [&outcome](RequestOperator, QNetworkReply::NetworkError error) { outcome.errors << error; });
-    m_worker->setAccountServerUrl(url);
-    m_worker->setContentServerUrl(url);
-    if (kind == QLatin1String("login"))
-        m_worker->requestLogin(QStringLiteral("13800000000"), QStringLiteral("pw"));
-    else if (kind == QLatin1String("contact picture"))
-        m_worker->requestServicePersonPicture(QStringLiteral("p.png"));
-    else
-        m_worker->requestStarPicture(QStringLiteral("p.png"));
-    (void)QTest::qWaitFor([&outcome]() { return outcome.finished; }, 20000);
-    m_worker->disconnect(this);
-    return outcome.finished && outcome.body.isEmpty() && outcome.errors.size() == 1 && untilIdle(1);
+    return workerRequestFails(kind, url, 20000) && untilIdle(1);
 }
 
 void TestReplyLimits::endlessBodyThroughTheProgram_data()
