@@ -1,6 +1,7 @@
 #include "tests/support/textfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QStackedLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -357,6 +360,61 @@ void checkItemView(QAbstractItemView *view, Report &report)
     }
 }
 
+// A label or button must also get its height: a layout squeezed below its
+// minimum lays its widgets over each other, and a widget hanging past its
+// parent's edge is cut there (the contents of a scroll area excepted: they
+// are scrolled, not cut).
+void checkHeight(QWidget *w, const QString &text, Report &report)
+{
+    if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored)
+        return;
+    const int needed = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+    if (needed > w->height()) {
+        report.cut(w, text, needed, w->height(), "needs a height of");
+        return;
+    }
+    const QWidget *parent = w->parentWidget();
+    if (!parent || qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()))
+        return;
+    const QRect inParent = w->geometry();
+    if (inParent.top() < 0 || inParent.bottom() > parent->height() - 1) {
+        const int room = qMin(inParent.bottom(), parent->height() - 1) - qMax(inParent.top(), 0) + 1;
+        report.cut(w, text, w->height(), qMax(room, 0), "is cut by its parent to a height of");
+    }
+}
+
+// A layout that still has the size its widget had before the widget last
+// grew leaves its widgets laid out for that size: squeezed, over each other.
+void checkLayoutSize(QWidget *w, Report &report)
+{
+    QLayout *layout = w->layout();
+    if (!layout || !layout->isEnabled() || qobject_cast<QStackedLayout *>(layout))
+        return;
+    const QSize laidOut = layout->geometry().size();
+    if (laidOut.isEmpty())
+        return; // never laid out: nothing of it is drawn yet
+    const QSize room = w->contentsRect().size();
+    if (laidOut.height() < room.height() && laidOut.height() < layout->minimumSize().height())
+        report.cut(w, QStringLiteral("[layout still laid out for an earlier size]"), layout->minimumSize().height(),
+                   laidOut.height(), "needs a height of");
+}
+
+QString shownText(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (!label->pixmap(Qt::ReturnByValue).isNull())
+            return QStringLiteral("[picture]");
+        const QString text = plainText(label->text(), label->textFormat()).simplified();
+        // Separators laid over other widgets, as in checkLabel.
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            return QString();
+        return text;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    return QString();
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
@@ -421,8 +479,11 @@ QStringList cutTexts(QWidget *top)
             checkGroupBoxTitle(group, report);
         else if (auto *bar = qobject_cast<QTabBar *>(w))
             checkTabBar(bar, report);
-        else if (auto *view = qobject_cast<QAbstractItemView *>(w))
-            checkItemView(view, report);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w))
+            checkItemView(view, report); // a header shares its view's model but shows no rows
+        checkLayoutSize(w, report);
+        if (const QString text = shownText(w); !text.isEmpty())
+            checkHeight(w, text, report);
     }
     return report.lines();
 }

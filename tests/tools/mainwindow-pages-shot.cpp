@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -31,17 +33,26 @@ int main(int argc, char **argv)
     ProgramLook look(english, signedIn);
     DecodeTool window;
     window.resize(1280, 768);
+    const bool onScreen = QGuiApplication::platformName() == QLatin1String("xcb");
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     bool saved = tabs != nullptr;
     for (int i = 0; tabs && i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
-        for (int n = 0; n < 5; ++n)
+        // On a real display the picture is what the screen shows: grabbing
+        // the widget instead renders a page shown for the first time in a
+        // way of its own (a scroll area's contents still laid out for their
+        // size before the page was shown), which the user never sees.
+        QElapsedTimer painted;
+        painted.start();
+        do
             QCoreApplication::processEvents();
+        while (painted.elapsed() < 200);
         const QString name = QStringLiteral("%1%2-%3-%4.png")
                                  .arg(args.at(1), signedIn ? QStringLiteral("-in") : QString())
                                  .arg(i, 2, 10, QLatin1Char('0'))
                                  .arg(tabs->widget(i)->objectName());
-        saved = window.grab().save(folder.filePath(name)) && saved;
+        const QPixmap picture = onScreen ? window.screen()->grabWindow(window.winId()) : window.grab();
+        saved = picture.save(folder.filePath(name)) && saved;
     }
     if (tabs)
         tabs->setCurrentIndex(0);
