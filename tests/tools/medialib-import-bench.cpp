@@ -20,8 +20,10 @@
 #include "medialib/browser/mrmsystem.h"
 #include "medialib/browser/resourcelistwidget.h"
 #include "medialib/browser/resourceview.h"
+#include "medialib/browser/resourceviewitem.h"
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
+#include "medialib/store/folderselector.h"
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
@@ -40,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QSqlDatabase>
@@ -322,6 +325,7 @@ int main(int argc, char **argv)
 
     StallMeter meter;
     double importMs = 0;
+    double refreshMs = 0;
     // The event processing after the last stored resource: the gaps up to it
     // are the import's own slices, the ones after it include the refresh of
     // the grid and the tree that the new resources bring.
@@ -333,17 +337,42 @@ int main(int argc, char **argv)
         clock.start();
         frame.classificationManagerPanel()->importPaths(ICommon::getFileList(media));
         importMs = double(clock.nsecsElapsed()) / 1e6;
-        // Let the deferred work after the import (counts, first paint) run
-        // under the meter too.
-        QTimer::singleShot(300, &app, [&] {
-            meter.stop();
-            app.quit();
+        // Let the deferred work after the import (the grid and the tree
+        // taking in the new resources, counts, first paint) run under the
+        // meter too: until the views are done, and 300 ms more.
+        auto *poll = new QTimer(&frame);
+        QObject::connect(poll, &QTimer::timeout, &frame, [&, poll] {
+            if (frame.resourceViewPanel()->resourceView()->isInserting()
+                || frame.classificationManagerPanel()->view()->isRecounting())
+                return;
+            poll->stop();
+            refreshMs = double(clock.nsecsElapsed()) / 1e6 - importMs;
+            QTimer::singleShot(300, &app, [&] {
+                meter.stop();
+                app.quit();
+            });
         });
+        poll->start(5);
     });
     app.exec();
 
     ResourceView *grid = frame.resourceViewPanel()->resourceView();
     const int rows = explorer->allResources().size() - existing;
+    // What the user sees after the refresh must be what a search of the
+    // library gives: the grid in the search's order, the count of "所有".
+    const IFolderPtrList shownFolders = FolderSelector::instance()->selectedFolders();
+    IResourcePtrList searched;
+    for (const IFolderPtr &folder : shownFolders) {
+        searched += explorer->searchResources(
+            folder, Setting::instance()->searchTypeList({1, 0, 2}),
+            QVariant(frame.resourceViewPanel()->searchLineEdit()->text()),
+            Setting::instance()->sortType(0));
+    }
+    bool gridMatches = searched.size() == grid->listWidget()->count();
+    for (int i = 0; gridMatches && i < searched.size(); ++i) {
+        const auto *tile = static_cast<ResourceViewItem *>(grid->listWidget()->item(i));
+        gridMatches = tile->resource()->id() == searched.at(i)->id();
+    }
     const QString treeCount =
         frame.classificationManagerPanel()->view()->allItem()->itemWidget()->countLabel()->text();
     QJsonObject result{{"files", count},
@@ -352,7 +381,9 @@ int main(int argc, char **argv)
                        {"rows", rows},
                        {"gridItems", grid->listWidget()->count()},
                        {"treeCount", treeCount},
+                       {"gridMatchesSearch", gridMatches},
                        {"importMs", importMs},
+                       {"refreshMs", refreshMs},
                        {"referenceRows", referenceRows},
                        {"referenceMs", referenceMs},
                        {"maxStallMs", meter.maxMs()},
@@ -366,5 +397,5 @@ int main(int argc, char **argv)
                        {"barValues", barValues},
                        {"barHidden", !bar->isVisible()}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
-    return rows == count ? 0 : 1;
+    return rows == count && gridMatches ? 0 : 1;
 }
