@@ -13,6 +13,8 @@
 // Usage: medialib-import-bench <work folder> [count] [rows already there]
 //        medialib-import-bench --files <work folder> <file>...
 
+#include "tests/medialib/browser/browserfixture.h"
+
 #include "medialib/browser/classificationmanagerpanel.h"
 #include "medialib/browser/classificationmanagerview.h"
 #include "medialib/browser/classificationtreeitem.h"
@@ -45,11 +47,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,41 +155,6 @@ private:
     std::vector<double> m_gaps;
     std::vector<double> m_ends;
 };
-
-// Writes rows resources of files that do not exist straight into the open
-// library, in one transaction.
-bool prefill(int rows)
-{
-    if (rows <= 0)
-        return true;
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction())
-        return false;
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "insert into resourceMananger (resourceId, resourcePath, resourceName, "
-        "resouceFeatureCode, resourceAddDate, resourceSize, resourceResolutionWidth, "
-        "resourceResolutionHeight, isDelete) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    for (int i = 0; i < rows; ++i) {
-        const QString name = QStringLiteral("clip%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
-        query.addBindValue(QUuid::createUuid().toString());
-        query.addBindValue(QStringLiteral("/bench-prefill/folder%1/").arg(i / 1000) + name);
-        query.addBindValue(name);
-        query.addBindValue(QStringLiteral("1000_1234"));
-        query.addBindValue(date);
-        query.addBindValue(QStringLiteral("1000"));
-        query.addBindValue(QStringLiteral("1920"));
-        query.addBindValue(QStringLiteral("1080"));
-        query.addBindValue(QStringLiteral("0"));
-        if (!query.exec()) {
-            std::fprintf(stderr, "prefill: %s\n", qPrintable(query.lastError().text()));
-            db.rollback();
-            return false;
-        }
-    }
-    return db.commit();
-}
 
 double median(std::vector<double> values)
 {
@@ -305,7 +268,7 @@ int main(int argc, char **argv)
     }
     QElapsedTimer fillClock;
     fillClock.start();
-    if (!prefill(existing)) {
+    if (!BrowserFixture::prefill(existing)) {
         std::fprintf(stderr, "cannot fill the library\n");
         return 1;
     }
