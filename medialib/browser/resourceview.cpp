@@ -241,7 +241,14 @@ void ResourceView::resetViewState()
 void ResourceView::setScale(double scale)
 {
     mDelegate->setScale(scale);
+    // The same resources again: a running refresh goes on with them.
+    const IResourcePtrList pending = mPending;
+    const bool sortPending = mSortPending;
     setResources(mResources);
+    mPending = pending;
+    mSortPending = sortPending;
+    if (mSortPending || !mPending.isEmpty())
+        mInsertTimer->start();
 }
 
 void ResourceView::clear()

@@ -309,6 +309,9 @@ void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh_data()
     QTest::newRow("second import") << QStringLiteral("import");
     QTest::newRow("sort chosen") << QStringLiteral("sort");
     QTest::newRow("folder removed") << QStringLiteral("folder");
+    // Not a new result: the same resources at another size, and the import
+    // goes on coming in.
+    QTest::newRow("tile size changed") << QStringLiteral("scale");
 }
 
 void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
@@ -338,6 +341,9 @@ void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
     } else if (then == QLatin1String("sort")) {
         Setting::instance()->setSortType(4);
         QVERIFY(!grid->isInserting());
+    } else if (then == QLatin1String("scale")) {
+        grid->setScale(2.0);
+        QVERIFY(grid->isInserting());
     } else {
         QString error;
         QVERIFY(Explorer::instance()->removeFolder(m_userFolder->id(), error));
@@ -346,6 +352,7 @@ void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
     grid->setSliceLimit(0);
     verifyAsASearch();
     Setting::instance()->setSortType(0);
+    grid->setScale(1.0);
 }
 
 void TestMedialibBrowserRefresh::closingDuringTheRefresh()
