@@ -83,6 +83,10 @@ private:
     // last two in the dustbin. Gives the folder to show.
     IFolderPtr prepareLibrary(Shown shown);
     QStringList importNew(const QString &tag, const QStringList &names);
+    // A new library as prepareLibrary makes it with "所有" shown by the
+    // default search, and an import through the frame: true when it has
+    // returned and the grid is still taking its resources in (one per slice).
+    bool importWhileShowingAll(const QString &tag);
     bool waitForViews();
     // The grid against a new search of the selected folders, the tree's
     // counts against the all-resources searches of their folders.
@@ -163,6 +167,23 @@ QStringList TestMedialibBrowserRefresh::importNew(const QString &tag, const QStr
     }
     m_frame->classificationManagerPanel()->importPaths(paths);
     return paths;
+}
+
+bool TestMedialibBrowserRefresh::importWhileShowingAll(const QString &tag)
+{
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    Setting::instance()->setSortType(0);
+    const IFolderPtr all = prepareLibrary(Shown::All);
+    if (!all)
+        return false;
+    BrowserFixture::selectFolder(all);
+    if (!waitForViews())
+        return false;
+    panel->resourceView()->setSliceLimit(1);
+    return importNew(tag, kImportedNames).size() == kImportedNames.size()
+           && panel->resourceView()->isInserting();
 }
 
 bool TestMedialibBrowserRefresh::waitForViews()
@@ -319,19 +340,9 @@ void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
     QFETCH(QString, then);
     ResourceViewPanel *panel = m_frame->resourceViewPanel();
     ResourceView *grid = panel->resourceView();
-    panel->searchLineEdit()->clear();
-    Setting::instance()->setSearchTypeList({1, 0, 2});
-    Setting::instance()->setSortType(0);
-    const IFolderPtr all = prepareLibrary(Shown::All);
-    QVERIFY(all);
-    BrowserFixture::selectFolder(all);
-    QVERIFY(waitForViews());
-    grid->setSliceLimit(1);
-
-    QCOMPARE(importNew(QStringLiteral("first"), kImportedNames).size(), kImportedNames.size());
     // The import has returned; the grid is still taking in its resources
     // and the tree still counting.
-    QVERIFY(grid->isInserting());
+    QVERIFY(importWhileShowingAll(QStringLiteral("first")));
     QVERIFY(m_frame->classificationManagerPanel()->view()->isRecounting());
     if (then == QLatin1String("text")) {
         panel->searchLineEdit()->setText(QStringLiteral("pic"));
@@ -358,16 +369,7 @@ void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
 void TestMedialibBrowserRefresh::closingDuringTheRefresh()
 {
     ResourceViewPanel *panel = m_frame->resourceViewPanel();
-    panel->searchLineEdit()->clear();
-    Setting::instance()->setSearchTypeList({1, 0, 2});
-    Setting::instance()->setSortType(0);
-    const IFolderPtr all = prepareLibrary(Shown::All);
-    QVERIFY(all);
-    BrowserFixture::selectFolder(all);
-    QVERIFY(waitForViews());
-    panel->resourceView()->setSliceLimit(1);
-    QCOMPARE(importNew(QStringLiteral("new"), kImportedNames).size(), kImportedNames.size());
-    QVERIFY(panel->resourceView()->isInserting());
+    QVERIFY(importWhileShowingAll(QStringLiteral("new")));
 
     // Another library while the grid takes in the import: it shows the new
     // library, and nothing of the old one comes in afterwards.
@@ -378,13 +380,7 @@ void TestMedialibBrowserRefresh::closingDuringTheRefresh()
     verifyAsASearch();
 
     // The frame closed and deleted in the middle of a refresh.
-    const IFolderPtr again = prepareLibrary(Shown::All);
-    QVERIFY(again);
-    BrowserFixture::selectFolder(again);
-    QVERIFY(waitForViews());
-    panel->resourceView()->setSliceLimit(1);
-    QCOMPARE(importNew(QStringLiteral("last"), kImportedNames).size(), kImportedNames.size());
-    QVERIFY(panel->resourceView()->isInserting());
+    QVERIFY(importWhileShowingAll(QStringLiteral("last")));
     QPointer<ResourceView> grid = panel->resourceView();
     m_frame->close();
     m_frame.reset();
