@@ -244,17 +244,16 @@ bool ResourceViewPanel::addToShownSearch(const IResourcePtrList &resources, bool
         return false;
     if (mShown == Shown::Search && (types != mShownTypes || text != mShownText))
         return false;
-    if (mShown == Shown::Listing) {
-        // Searched with an empty text, the keyword and name-beginning types
-        // find every resource of the folder that has a name, the label type
-        // a part of them: the listing in id order.
-        if (!text.isEmpty() || !(types.contains(0) || types.contains(1)))
+    // Searched with an empty text, the keyword and name-beginning types find
+    // every resource of the folder that has a name, the label type a part of
+    // them: the listing in id order.
+    const bool listing = mShown == Shown::Listing;
+    if (listing && (!text.isEmpty() || !(types.contains(0) || types.contains(1))))
+        return false;
+    const IResourcePtrList shown = mResourceView->resources();
+    for (const IResourcePtr &resource : shown) {
+        if (!resource || (listing && resource->name().isNull()))
             return false;
-        const IResourcePtrList shown = mResourceView->resources();
-        for (const IResourcePtr &resource : shown) {
-            if (!resource || resource->name().isNull())
-                return false;
-        }
     }
     for (const IResourcePtr &resource : resources) {
         if (!resource)
@@ -265,7 +264,7 @@ bool ResourceViewPanel::addToShownSearch(const IResourcePtrList &resources, bool
         if (joinsShownSearch(resource, mShownFolderType, types, text, related))
             joining.append(resource);
     }
-    if (mShown == Shown::Listing) {
+    if (listing) {
         mResourceView->sortById();
         mShown = Shown::Search;
         mShownTypes = types;
