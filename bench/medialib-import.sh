@@ -9,9 +9,10 @@
 #    `rounds` runs (default 3):
 #      - during the import (its own slices of work, up to the last stored
 #        resource): target <= 100 ms (empty, 10^4), <= 250 ms (10^5);
-#      - right after it (the grid and the tree read the library again),
-#        shown against the same target;
-#    and the rows stored (one per picture). In the empty case the import
+#      - right after it, until the grid and the tree have taken in the new
+#        resources (and 300 ms more), shown against the same target;
+#    and the rows stored (one per picture), and whether the grid then shows
+#    exactly what a search of the library gives. In the empty case the import
 #    time is set against the store alone importing as many pictures in the
 #    same run (the cost of the bar and the views).
 # 2. copies of a 12-megapixel JPEG and of a 1080p clip (10 s) imported
@@ -99,8 +100,12 @@ for existing, target in targets.items():
     check("%s: stall after" % label, med("refreshStallMs") <= target,
           "%.1f ms (median; runs %s), target <= %.0f ms"
           % (med("refreshStallMs"), ", ".join("%.0f" % r["refreshStallMs"] for r in mine), target))
-    print("%-30s %.1f ms median slice, %.0f ms import, library filled in %.0f ms"
-          % ("%s: other" % label, med("medianStallMs"), med("importMs"), med("fillMs")))
+    check("%s: grid as a search" % label, all(r["gridMatchesSearch"] for r in mine),
+          "%d of %d runs" % (sum(1 for r in mine if r["gridMatchesSearch"]), len(mine)))
+    print("%-30s %.1f ms median slice, %.0f ms import, views done %.0f ms after it, "
+          "library filled in %.0f ms"
+          % ("%s: other" % label, med("medianStallMs"), med("importMs"), med("refreshMs"),
+             med("fillMs")))
     if existing == 0:
         ratios = [r["importMs"] / r["referenceMs"] for r in mine if r["referenceMs"]]
         print("%-30s %.0f ms through the frame, %.0f ms store alone, ratio %.2f (median)"

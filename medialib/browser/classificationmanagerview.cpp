@@ -106,7 +106,11 @@ void ClassificationManagerTreeWidget::dropEvent(QDropEvent *event)
 ClassificationManagerView::ClassificationManagerView(QWidget *parent)
     : QWidget(parent)
     , mTree(new ClassificationManagerTreeWidget(this))
+    , mRecountTimer(new QTimer(this))
 {
+    mRecountTimer->setSingleShot(true);
+    mRecountTimer->setInterval(0);
+    connect(mRecountTimer, &QTimer::timeout, this, &ClassificationManagerView::recountNext);
     mTree->setHeaderHidden(true);
     mTree->setColumnCount(1);
     mTree->setAcceptDrops(true);
@@ -243,20 +247,39 @@ void ClassificationManagerView::onResFolderRelationRemove(IResFolderRelationPtrL
 
 void ClassificationManagerView::scheduleRecount()
 {
-    if (mRecountPending)
-        return;
-    mRecountPending = true;
-    QTimer::singleShot(0, this, &ClassificationManagerView::recount);
+    mRecountStep = 0;
+    mRecountFolders.clear();
+    mRecountTimer->start();
 }
 
-void ClassificationManagerView::recount()
+void ClassificationManagerView::recountNext()
 {
-    mRecountPending = false;
-    mAllItem->refresh();
-    mUnclassifiedItem->refresh();
-    mDustbinItem->refresh();
-    for (ClassificationTreeItemFolder *item : mFolderManagerItem->folderItems())
-        item->refresh();
+    if (mRecountStep < 0)
+        return;
+    const int step = mRecountStep++;
+    if (step == 0) {
+        // The user folders as they are when the recount starts; a folder
+        // removed since is skipped, one added since was counted as it came.
+        for (ClassificationTreeItemFolder *item : mFolderManagerItem->folderItems()) {
+            if (item->folder())
+                mRecountFolders.append(item->folder()->id());
+        }
+        mAllItem->refresh();
+    } else if (step == 1) {
+        mUnclassifiedItem->refresh();
+    } else if (step == 2) {
+        mDustbinItem->refresh();
+    } else if (step - 3 < mRecountFolders.size()) {
+        if (ClassificationTreeItemFolder *item =
+                mFolderManagerItem->folderItem(mRecountFolders.at(step - 3)))
+            item->refresh();
+    }
+    if (mRecountStep - 3 < mRecountFolders.size()) {
+        mRecountTimer->start();
+    } else {
+        mRecountStep = -1;
+        mRecountFolders.clear();
+    }
 }
 
 QList<ClassificationTreeItemFolder *> ClassificationManagerView::selectedFolderItems() const

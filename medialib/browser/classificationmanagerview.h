@@ -10,6 +10,7 @@
 class ClassificationTreeItemFolder;
 class ClassificationTreeItemFolderManager;
 class QMenu;
+class QTimer;
 
 // The folder tree: emits itemMenuSignal for a context menu over an item and
 // takes resource drops on a user folder or on the dustbin.
@@ -46,6 +47,8 @@ public:
     explicit ClassificationManagerView(QWidget *parent = nullptr);
 
     void loadFolders();
+    // Whether counts are still to be redone after a change.
+    bool isRecounting() const { return mRecountStep >= 0; }
 
     ClassificationManagerTreeWidget *tree() const { return mTree; }
     ClassificationTreeItemFolderManager *folderManagerItem() const { return mFolderManagerItem; }
@@ -80,10 +83,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Counts are redone once per event-loop turn however many store signals
-    // a single operation sends.
+    // Counts are redone after the operation that changed them, however many
+    // store signals it sends: one item per event-loop turn, so that a large
+    // library never holds the window for all its counts at once. A change
+    // during a running recount starts it over, so every item ends with a
+    // count taken after the last change.
     void scheduleRecount();
-    void recount();
+    void recountNext();
     QList<ClassificationTreeItemFolder *> selectedFolderItems() const;
     QStringList dustbinPaths() const;
 
@@ -92,5 +98,9 @@ private:
     ClassificationTreeItemFolder *mAllItem;
     ClassificationTreeItemFolder *mUnclassifiedItem;
     ClassificationTreeItemFolder *mDustbinItem;
-    bool mRecountPending = false;
+    // The next item of the running recount: 0 to 2 the fixed items, then the
+    // user folders in mRecountFolders; -1 when none runs.
+    int mRecountStep = -1;
+    QStringList mRecountFolders;
+    QTimer *mRecountTimer;
 };

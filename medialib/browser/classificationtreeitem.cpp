@@ -1,7 +1,7 @@
 #include "medialib/browser/classificationtreeitem.h"
 
 #include "medialib/browser/editlabel.h"
-#include "medialib/store/explorer.h"
+#include "medialib/store/resourcecount.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,9 +64,9 @@ void ClassificationWidgetFolder::updateView()
         return;
     mNameLabel->setText(mFolder->name());
     mNameLabel->setToolTip(mFolder->name());
-    const int count = Explorer::instance()
-                          ->searchResources(mFolder, QList<int>{5}, QVariant(QString()), 0)
-                          .size();
+    // The length of the folder's all-resources search, counted by the
+    // database instead of reading every resource.
+    const int count = ResourceCount::inFolder(mFolder);
     mCountLabel->setText(count == 0 ? QString() : QString::number(count));
     mIconLabel->setProperty("iconType", QString::fromLatin1(iconTypeOf(mFolder->type())));
     repolish(mIconLabel);

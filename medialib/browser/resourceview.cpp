@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -33,6 +36,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,9 +76,13 @@ ResourceView::ResourceView(QWidget *parent)
     : QWidget(parent)
     , mListWidget(new ResourceListWidget(this))
     , mDelegate(new ResourceItemStyleDelegate(this))
+    , mInsertTimer(new QTimer(this))
     , mFileSystem(nullptr)
     , mProgressBarDialog(nullptr)
 {
+    mInsertTimer->setSingleShot(true);
+    mInsertTimer->setInterval(0);
+    connect(mInsertTimer, &QTimer::timeout, this, &ResourceView::insertSlice);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mListWidget);
@@ -122,6 +131,9 @@ ResourceView::~ResourceView()
 
 void ResourceView::setResources(IResourcePtrList list)
 {
+    mSortPending = false;
+    mPending.clear();
+    mInsertTimer->stop();
     mListWidget->setUpdatesEnabled(false);
     mListWidget->clear();
     mItemMap.clear();
@@ -137,14 +149,113 @@ void ResourceView::setResources(IResourcePtrList list)
     mListWidget->setUpdatesEnabled(true);
 }
 
+namespace {
+
+bool idLess(const IResourcePtr &a, const IResourcePtr &b)
+{
+    return a->id() < b->id();
+}
+
+// The longest a slice of insertions holds the event loop, in ms.
+constexpr qint64 kInsertSliceMs = 8;
+// Up to this many tiles are put in id order at once (well under a
+// millisecond); a larger grid is sorted in an event-loop turn of its own.
+constexpr int kSortAtOnceTiles = 2000;
+
+} // namespace
+
+void ResourceView::insertResourcesById(const IResourcePtrList &list)
+{
+    for (const IResourcePtr &resource : list) {
+        if (resource)
+            mPending.append(resource);
+    }
+    if (!mSortPending && !mPending.isEmpty())
+        insertSlice();
+}
+
+void ResourceView::insertSlice()
+{
+    if (mSortPending) {
+        // A turn of its own: the sort of a large grid is the longest step.
+        sortTilesById();
+        if (!mPending.isEmpty())
+            mInsertTimer->start();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    while (done < mPending.size() && (done == 0 || clock.elapsed() < kInsertSliceMs)
+           && (mSliceLimit <= 0 || done < mSliceLimit)) {
+        const IResourcePtr resource = mPending.at(done++);
+        const QString id = resource->id();
+        if (mItemMap.contains(id))
+            continue;
+        const auto at = std::lower_bound(mResources.begin(), mResources.end(), resource, idLess);
+        const int row = int(at - mResources.begin());
+        mResources.insert(row, resource);
+        auto *item = new ResourceViewItem(resource);
+        item->setData(ResourcePathRole, resource->path());
+        mListWidget->insertItem(row, item);
+        mItemMap.insert(id, item);
+    }
+    mPending.erase(mPending.begin(), mPending.begin() + done);
+    if (!mPending.isEmpty())
+        mInsertTimer->start();
+}
+
+void ResourceView::sortById()
+{
+    if (mListWidget->count() > kSortAtOnceTiles) {
+        mSortPending = true;
+        mInsertTimer->start();
+        return;
+    }
+    sortTilesById();
+}
+
+void ResourceView::sortTilesById()
+{
+    mSortPending = false;
+    // The items compare by their resources' ids (ResourceViewItem); the list
+    // of resources follows the sorted items.
+    mListWidget->sortItems();
+    IResourcePtrList sorted;
+    sorted.reserve(mListWidget->count());
+    for (int row = 0; row < mListWidget->count(); ++row)
+        sorted.append(static_cast<ResourceViewItem *>(mListWidget->item(row))->resource());
+    mResources = sorted;
+}
+
+void ResourceView::resetViewState()
+{
+    if (QItemSelectionModel *selection = mListWidget->selectionModel()) {
+        const QSignalBlocker blocker(selection);
+        selection->clear();
+    }
+    mListWidget->viewport()->update();
+    mListWidget->scrollToTop();
+}
+
 void ResourceView::setScale(double scale)
 {
     mDelegate->setScale(scale);
+    // The same resources again: a running refresh goes on with them.
+    const IResourcePtrList pending = mPending;
+    const bool sortPending = mSortPending;
     setResources(mResources);
+    mPending = pending;
+    mSortPending = sortPending;
+    if (mSortPending || !mPending.isEmpty())
+        mInsertTimer->start();
 }
 
 void ResourceView::clear()
 {
+    mSortPending = false;
+    mPending.clear();
+    mInsertTimer->stop();
     mListWidget->clear();
 }
 

@@ -12,6 +12,7 @@ class QContextMenuEvent;
 class QListWidgetItem;
 class QMenu;
 class QMimeData;
+class QTimer;
 class ResourceItemStyleDelegate;
 class ResourceListWidget;
 
@@ -28,6 +29,26 @@ public:
 
     void setResources(IResourcePtrList list);
     IResourcePtrList resources() const { return mResources; }
+
+    // Adds resources to a grid whose resources are in id order (the order of
+    // a search without sorting), each at its place in that order; resources
+    // shown already are left out. The first slice goes in at once, the rest
+    // a slice per event-loop turn, each slice at most a few milliseconds of
+    // work (and at most the slice limit of resources). The next setResources
+    // drops what is still to come.
+    void insertResourcesById(const IResourcePtrList &list);
+    // Puts the shown resources in id order: at once for a small grid, in the
+    // next event-loop turn (a turn of its own, before any insertion) for a
+    // large one.
+    void sortById();
+    // Unselects every tile and scrolls to the top, as a refill does, without
+    // announcing a new resource selection (a refill does not either).
+    void resetViewState();
+    // The most resources one slice inserts (0: no limit but the time).
+    void setSliceLimit(int limit) { mSliceLimit = limit; }
+    // Whether a sort or resources handed to insertResourcesById are still to
+    // come.
+    bool isInserting() const { return mSortPending || !mPending.isEmpty(); }
     void setScale(double scale);
     void clear();
 
@@ -82,11 +103,18 @@ private:
     int lastFolderType() const;
     void removeSelectionFromOrdinaryFolders();
     void showExportReport();
+    void insertSlice();
+    void sortTilesById();
 
     ResourceListWidget *mListWidget;
     ResourceItemStyleDelegate *mDelegate;
     QMap<QString, QListWidgetItem *> mItemMap;
     IResourcePtrList mResources;
+    // Resources still to be inserted, and the timer of the next slice.
+    IResourcePtrList mPending;
+    bool mSortPending = false;
+    int mSliceLimit = 0;
+    QTimer *mInsertTimer;
     FileSystem *mFileSystem;
     ProgressBarDialog *mProgressBarDialog;
     // Files of the running export that were not copied, with the reason.

@@ -25,6 +25,9 @@ public:
     void updateFromResource();
 
     QVariant data(int role) const override;
+    // Tiles of resources compare by the resources' ids: the order of a search
+    // without sorting, which the grid's sortItems restores.
+    bool operator<(const QListWidgetItem &other) const override;
 
     // Size of the thumbnail cache in kilobytes.
     static constexpr int kThumbnailCacheKb = 96 * 1024;
@@ -36,4 +39,8 @@ private:
     QPixmap thumbnail() const;
 
     IResourcePtr mResource;
+    // The resource's id, kept for comparing tiles without asking it, and its
+    // first eight UTF-16 units packed so that most comparisons end there.
+    QString mId;
+    quint64 mIdHead[2] = {0, 0};
 };

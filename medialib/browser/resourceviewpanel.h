@@ -4,6 +4,7 @@
 #include "medialib/store/iresfolderrelation.h"
 #include "medialib/store/iresource.h"
 
+#include <QHash>
 #include <QMap>
 #include <QWidget>
 
@@ -48,10 +49,32 @@ public slots:
 private:
     void searchAgain();
     void searchAgainForOrdinaryFolder();
+    // Brings resources that have just been imported (or, with related, just
+    // related to the shown folder) into the grid without searching again,
+    // where the grid shows a search whose result they can only join: each
+    // goes to the place a new search would give it. False when that cannot
+    // be told; the caller then searches again.
+    bool addToShownSearch(const IResourcePtrList &resources, bool related);
+    bool joinsShownSearch(const IResourcePtr &resource, int folderType, const QList<int> &types,
+                          const QString &text, bool related) const;
 
     QLineEdit *mSearchLineEdit;
     QMap<int, SearchTypeLabel *> mSearchTypeLabelMap;
     ResourceView *mResourceView;
     ResourceAddTipView *mResourceAddTipView;
     DustbinEmptyTipView *mDustbinEmptyTipView;
+
+    // What the grid lists: the search of the text with the stored types in
+    // one folder, unsorted (in id order); the listing of all resources of
+    // one folder, unsorted (in the database's order); or anything else.
+    enum class Shown { Other, Search, Listing };
+    Shown mShown = Shown::Other;
+    QString mShownFolderId;
+    int mShownFolderType = -1;
+    QList<int> mShownTypes;
+    QString mShownText;
+    // The resources of the running import, by id, from its announcement to
+    // its end: the store relates them to the selected folders right after
+    // announcing them.
+    QHash<QString, IResourcePtr> mImported;
 };

@@ -13,6 +13,8 @@
 // Usage: medialib-import-bench <work folder> [count] [rows already there]
 //        medialib-import-bench --files <work folder> <file>...
 
+#include "tests/medialib/browser/browserfixture.h"
+
 #include "medialib/browser/classificationmanagerpanel.h"
 #include "medialib/browser/classificationmanagerview.h"
 #include "medialib/browser/classificationtreeitem.h"
@@ -20,8 +22,10 @@
 #include "medialib/browser/mrmsystem.h"
 #include "medialib/browser/resourcelistwidget.h"
 #include "medialib/browser/resourceview.h"
+#include "medialib/browser/resourceviewitem.h"
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
+#include "medialib/store/folderselector.h"
 #include "medialib/store/icommon.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
@@ -40,13 +44,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,41 +155,6 @@ private:
     std::vector<double> m_gaps;
     std::vector<double> m_ends;
 };
-
-// Writes rows resources of files that do not exist straight into the open
-// library, in one transaction.
-bool prefill(int rows)
-{
-    if (rows <= 0)
-        return true;
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction())
-        return false;
-    QSqlQuery query;
-    query.prepare(QStringLiteral(
-        "insert into resourceMananger (resourceId, resourcePath, resourceName, "
-        "resouceFeatureCode, resourceAddDate, resourceSize, resourceResolutionWidth, "
-        "resourceResolutionHeight, isDelete) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    for (int i = 0; i < rows; ++i) {
-        const QString name = QStringLiteral("clip%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
-        query.addBindValue(QUuid::createUuid().toString());
-        query.addBindValue(QStringLiteral("/bench-prefill/folder%1/").arg(i / 1000) + name);
-        query.addBindValue(name);
-        query.addBindValue(QStringLiteral("1000_1234"));
-        query.addBindValue(date);
-        query.addBindValue(QStringLiteral("1000"));
-        query.addBindValue(QStringLiteral("1920"));
-        query.addBindValue(QStringLiteral("1080"));
-        query.addBindValue(QStringLiteral("0"));
-        if (!query.exec()) {
-            std::fprintf(stderr, "prefill: %s\n", qPrintable(query.lastError().text()));
-            db.rollback();
-            return false;
-        }
-    }
-    return db.commit();
-}
 
 double median(std::vector<double> values)
 {
@@ -302,7 +268,7 @@ int main(int argc, char **argv)
     }
     QElapsedTimer fillClock;
     fillClock.start();
-    if (!prefill(existing)) {
+    if (!BrowserFixture::prefill(existing)) {
         std::fprintf(stderr, "cannot fill the library\n");
         return 1;
     }
@@ -322,6 +288,7 @@ int main(int argc, char **argv)
 
     StallMeter meter;
     double importMs = 0;
+    double refreshMs = 0;
     // The event processing after the last stored resource: the gaps up to it
     // are the import's own slices, the ones after it include the refresh of
     // the grid and the tree that the new resources bring.
@@ -333,17 +300,42 @@ int main(int argc, char **argv)
         clock.start();
         frame.classificationManagerPanel()->importPaths(ICommon::getFileList(media));
         importMs = double(clock.nsecsElapsed()) / 1e6;
-        // Let the deferred work after the import (counts, first paint) run
-        // under the meter too.
-        QTimer::singleShot(300, &app, [&] {
-            meter.stop();
-            app.quit();
+        // Let the deferred work after the import (the grid and the tree
+        // taking in the new resources, counts, first paint) run under the
+        // meter too: until the views are done, and 300 ms more.
+        auto *poll = new QTimer(&frame);
+        QObject::connect(poll, &QTimer::timeout, &frame, [&, poll] {
+            if (frame.resourceViewPanel()->resourceView()->isInserting()
+                || frame.classificationManagerPanel()->view()->isRecounting())
+                return;
+            poll->stop();
+            refreshMs = double(clock.nsecsElapsed()) / 1e6 - importMs;
+            QTimer::singleShot(300, &app, [&] {
+                meter.stop();
+                app.quit();
+            });
         });
+        poll->start(5);
     });
     app.exec();
 
     ResourceView *grid = frame.resourceViewPanel()->resourceView();
     const int rows = explorer->allResources().size() - existing;
+    // What the user sees after the refresh must be what a search of the
+    // library gives: the grid in the search's order, the count of "所有".
+    const IFolderPtrList shownFolders = FolderSelector::instance()->selectedFolders();
+    IResourcePtrList searched;
+    for (const IFolderPtr &folder : shownFolders) {
+        searched += explorer->searchResources(
+            folder, Setting::instance()->searchTypeList({1, 0, 2}),
+            QVariant(frame.resourceViewPanel()->searchLineEdit()->text()),
+            Setting::instance()->sortType(0));
+    }
+    bool gridMatches = searched.size() == grid->listWidget()->count();
+    for (int i = 0; gridMatches && i < searched.size(); ++i) {
+        const auto *tile = static_cast<ResourceViewItem *>(grid->listWidget()->item(i));
+        gridMatches = tile->resource()->id() == searched.at(i)->id();
+    }
     const QString treeCount =
         frame.classificationManagerPanel()->view()->allItem()->itemWidget()->countLabel()->text();
     QJsonObject result{{"files", count},
@@ -352,7 +344,9 @@ int main(int argc, char **argv)
                        {"rows", rows},
                        {"gridItems", grid->listWidget()->count()},
                        {"treeCount", treeCount},
+                       {"gridMatchesSearch", gridMatches},
                        {"importMs", importMs},
+                       {"refreshMs", refreshMs},
                        {"referenceRows", referenceRows},
                        {"referenceMs", referenceMs},
                        {"maxStallMs", meter.maxMs()},
@@ -366,5 +360,5 @@ int main(int argc, char **argv)
                        {"barValues", barValues},
                        {"barHidden", !bar->isVisible()}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
-    return rows == count ? 0 : 1;
+    return rows == count && gridMatches ? 0 : 1;
 }

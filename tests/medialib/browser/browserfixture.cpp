@@ -9,10 +9,15 @@
 #include "medialib/store/setting.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -46,6 +51,39 @@ bool writePng(const QString &path, int width, int height, const QColor &colour, 
             image.setPixel(x, y, random.generate());
     }
     return image.save(path, "PNG");
+}
+
+bool prefill(int rows)
+{
+    if (rows <= 0)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery query;
+    query.prepare(QStringLiteral(
+        "insert into resourceMananger (resourceId, resourcePath, resourceName, "
+        "resouceFeatureCode, resourceAddDate, resourceSize, resourceResolutionWidth, "
+        "resourceResolutionHeight, isDelete) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("clip%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
+        query.addBindValue(QUuid::createUuid().toString());
+        query.addBindValue(QStringLiteral("/bench-prefill/folder%1/").arg(i / 1000) + name);
+        query.addBindValue(name);
+        query.addBindValue(QStringLiteral("1000_1234"));
+        query.addBindValue(date);
+        query.addBindValue(QStringLiteral("1000"));
+        query.addBindValue(QStringLiteral("1920"));
+        query.addBindValue(QStringLiteral("1080"));
+        query.addBindValue(QStringLiteral("0"));
+        if (!query.exec()) {
+            qWarning("prefill: %s", qPrintable(query.lastError().text()));
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
 }
 
 IResourcePtrList add(const QStringList &paths)

@@ -24,6 +24,10 @@ bool createLibrary(const QString &folder, QString &error);
 bool writePng(const QString &path, int width, int height, const QColor &colour,
               int noiseRows = 0);
 
+// Writes rows resources of files that do not exist straight into the open
+// library, in one transaction (quick enough for libraries of 10^5).
+bool prefill(int rows);
+
 // Stores the files and gives their resources in path order.
 IResourcePtrList add(const QStringList &paths);
 

@@ -103,7 +103,10 @@ void TestMedialibBrowserTree::init()
 
 QString TestMedialibBrowserTree::count(ClassificationTreeItemFolder *item) const
 {
-    QCoreApplication::processEvents(); // counts are redone once per turn
+    // Counts are redone after the change, one item per event-loop turn.
+    QCoreApplication::processEvents();
+    if (!QTest::qWaitFor([this] { return !m_view->isRecounting(); }, 5000))
+        return QStringLiteral("(the recount did not end)");
     return item->itemWidget()->countLabel()->text();
 }
 

@@ -1,0 +1,476 @@
+// What the grid and the folder tree show once they have taken in an import
+// through the media-library frame: for every kind of shown folder, search
+// types, search text and sort order, exactly what a new search and new counts
+// give. The grid applies the new resources a slice per event-loop turn (here
+// one resource per slice); a search, a second import or another library during
+// that ends with the newest result, and closing the frame then is harmless.
+
+#include "browserfixture.h"
+
+#include "medialib/browser/classificationmanagerpanel.h"
+#include "medialib/browser/classificationmanagerview.h"
+#include "medialib/browser/classificationtreeitem.h"
+#include "medialib/browser/mrmsystem.h"
+#include "medialib/browser/resourcelistwidget.h"
+#include "medialib/browser/resourceview.h"
+#include "medialib/browser/resourceviewitem.h"
+#include "medialib/browser/resourceviewpanel.h"
+#include "medialib/store/explorer.h"
+#include "medialib/store/folderselector.h"
+#include "medialib/store/medialibtypes.h"
+#include "medialib/store/setting.h"
+#include "src/lumaretresources.h"
+#include "tests/support/testmain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Names of the resources there before the import and of those it brings:
+// some match the texts of the table ("pic1" anywhere, "pic" at the start,
+// ASCII letters in any case).
+const QStringList kExistingNames{"pic01.png", "e1.png",   "apic3.png", "red1.png", "PIC15.png",
+                                 "e2.png",    "pic2.png", "x.png",     "y.png",    "中文.png"};
+const QStringList kImportedNames{"pic10.png", "pic2b.png", "apic1.png",
+                                 "new.png",   "PIC12.png", "标签.png"};
+
+enum class Shown { All, Unclassified, Dustbin, UserFolder };
+
+// A new empty library in its own folder under parent.
+bool newLibrary(const QString &folder, QString &error)
+{
+    return QDir().mkpath(folder) && BrowserFixture::createLibrary(folder, error);
+}
+
+QStringList ids(const IResourcePtrList &list)
+{
+    QStringList result;
+    for (const IResourcePtr &resource : list)
+        result.append(resource->id());
+    return result;
+}
+
+} // namespace
+
+class TestMedialibBrowserRefresh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void afterImportAsAfterASearch_data();
+    void afterImportAsAfterASearch();
+    void newestWinsDuringTheRefresh_data();
+    void newestWinsDuringTheRefresh();
+    void closingDuringTheRefresh();
+    void refreshHoldsTheLoopBriefly();
+
+private:
+    // A new library in a folder of its own with the existing resources: a
+    // user folder holding the first four, "red" on the first five, the
+    // last two in the dustbin. Gives the folder to show.
+    IFolderPtr prepareLibrary(Shown shown);
+    QStringList importNew(const QString &tag, const QStringList &names);
+    // A new library as prepareLibrary makes it with "所有" shown by the
+    // default search, and an import through the frame: true when it has
+    // returned and the grid is still taking its resources in (one per slice).
+    bool importWhileShowingAll(const QString &tag);
+    bool waitForViews();
+    // The grid against a new search of the selected folders, the tree's
+    // counts against the all-resources searches of their folders.
+    void verifyAsASearch();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MRMSystem> m_frame;
+    IFolderPtr m_userFolder;
+    int m_library = 0;
+};
+
+void TestMedialibBrowserRefresh::initTestCase()
+{
+    BrowserFixture::setApplicationNames();
+    lumaretInitResources();
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(newLibrary(m_dir.filePath(QStringLiteral("first")), error),
+             qPrintable(error));
+    m_frame = std::make_unique<MRMSystem>();
+    m_frame->resize(1200, 700);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+}
+
+void TestMedialibBrowserRefresh::cleanupTestCase()
+{
+    Setting::instance()->setSortType(0);
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    m_frame.reset();
+}
+
+IFolderPtr TestMedialibBrowserRefresh::prepareLibrary(Shown shown)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("lib%1").arg(++m_library));
+    QString error;
+    if (!newLibrary(folder, error))
+        return IFolderPtr();
+    QStringList paths;
+    for (const QString &name : kExistingNames) {
+        const QString path = folder + QStringLiteral("/media/") + name;
+        if (!BrowserFixture::writePng(path, 24, 16, Qt::darkCyan))
+            return IFolderPtr();
+        paths.append(path);
+    }
+    IExplorer *explorer = Explorer::instance();
+    if (BrowserFixture::add(paths).size() != paths.size())
+        return IFolderPtr();
+    m_userFolder = explorer->addFolder(QStringLiteral("文件夹"), FolderTypeOrdinary, error);
+    if (!m_userFolder)
+        return IFolderPtr();
+    explorer->addResourcesToFolder(paths.mid(0, 4), m_userFolder->id(), error);
+    explorer->addLabel(QStringLiteral("red"), error);
+    explorer->addResourcesLabel(paths.mid(0, 5), QStringLiteral("red"), error);
+    explorer->moveResourcesToDustbin(paths.mid(paths.size() - 2), error);
+    switch (shown) {
+    case Shown::All:
+        return BrowserFixture::allFolder();
+    case Shown::Unclassified:
+        return BrowserFixture::unclassifiedFolder();
+    case Shown::Dustbin:
+        return BrowserFixture::dustbinFolder();
+    case Shown::UserFolder:
+        return m_userFolder;
+    }
+    return IFolderPtr();
+}
+
+QStringList TestMedialibBrowserRefresh::importNew(const QString &tag, const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names) {
+        const QString path =
+            m_dir.filePath(QStringLiteral("lib%1/%2/").arg(m_library).arg(tag)) + name;
+        if (!BrowserFixture::writePng(path, 24, 16, Qt::darkYellow))
+            return QStringList();
+        paths.append(path);
+    }
+    m_frame->classificationManagerPanel()->importPaths(paths);
+    return paths;
+}
+
+bool TestMedialibBrowserRefresh::importWhileShowingAll(const QString &tag)
+{
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    Setting::instance()->setSortType(0);
+    const IFolderPtr all = prepareLibrary(Shown::All);
+    if (!all)
+        return false;
+    BrowserFixture::selectFolder(all);
+    if (!waitForViews())
+        return false;
+    panel->resourceView()->setSliceLimit(1);
+    return importNew(tag, kImportedNames).size() == kImportedNames.size()
+           && panel->resourceView()->isInserting();
+}
+
+bool TestMedialibBrowserRefresh::waitForViews()
+{
+    return QTest::qWaitFor(
+        [this] {
+            return !m_frame->resourceViewPanel()->resourceView()->isInserting()
+                   && !m_frame->classificationManagerPanel()->view()->isRecounting();
+        },
+        10000);
+}
+
+void TestMedialibBrowserRefresh::verifyAsASearch()
+{
+    IExplorer *explorer = Explorer::instance();
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    IResourcePtrList searched;
+    for (const IFolderPtr &folder : FolderSelector::instance()->selectedFolders()) {
+        searched += explorer->searchResources(folder, Setting::instance()->searchTypeList({1, 0, 2}),
+                                              QVariant(panel->searchLineEdit()->text()),
+                                              Setting::instance()->sortType(0));
+    }
+    QCOMPARE(ids(panel->resourceView()->resources()), ids(searched));
+    QStringList tiles;
+    const ResourceListWidget *list = panel->resourceView()->listWidget();
+    for (int row = 0; row < list->count(); ++row)
+        tiles.append(static_cast<ResourceViewItem *>(list->item(row))->resource()->id());
+    QCOMPARE(tiles, ids(searched));
+
+    ClassificationManagerView *tree = m_frame->classificationManagerPanel()->view();
+    QList<ClassificationTreeItemFolder *> items{tree->allItem(), tree->unclassifiedItem(),
+                                                tree->dustbinItem()};
+    items += tree->folderManagerItem()->folderItems();
+    for (ClassificationTreeItemFolder *item : qAsConst(items)) {
+        const int count =
+            explorer->searchResources(item->folder(), {5}, QVariant(QString()), 0).size();
+        QCOMPARE(item->itemWidget()->countLabel()->text(),
+                 count == 0 ? QString() : QString::number(count));
+    }
+}
+
+void TestMedialibBrowserRefresh::afterImportAsAfterASearch_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("sortType");
+    // Whether the grid shows a search (the text searched again) rather than
+    // the folder's listing (what selecting a folder shows).
+    QTest::addColumn<bool>("searched");
+    // Types stored after the grid was filled, as a toggle click does.
+    QTest::addColumn<QList<int>>("typesAfter");
+    QTest::addColumn<bool>("sliced");
+
+    const QList<int> all{1, 0, 2};
+    const QList<int> same;
+    const int a = int(Shown::All);
+    const int u = int(Shown::Unclassified);
+    const int f = int(Shown::UserFolder);
+    const QString none;
+    // The last column: whether the grid takes in the import a slice at a
+    // time (several imported resources join an unsorted search or listing)
+    // rather than by a new search or in one go.
+    QTest::newRow("empty library") << false << a << all << none << 0 << false << same << true;
+    QTest::newRow("listing of all") << true << a << all << none << 0 << false << same << true;
+    QTest::newRow("search of all") << true << a << all << none << 0 << true << same << true;
+    QTest::newRow("unclassified") << true << u << all << none << 0 << true << same << true;
+    QTest::newRow("unclassified listing") << true << u << all << none << 0 << false << same << true;
+    QTest::newRow("user folder listing") << true << f << all << none << 0 << false << same << true;
+    QTest::newRow("user folder search")
+        << true << f << QList<int>{0} << QStringLiteral("pic") << 0 << true << same << true;
+    QTest::newRow("dustbin") << true << int(Shown::Dustbin) << all << none << 0 << false << same
+                             << false;
+    QTest::newRow("keyword") << true << a << QList<int>{0} << QStringLiteral("pic1") << 0 << true
+                             << same << true;
+    QTest::newRow("name beginning")
+        << true << a << QList<int>{1} << QStringLiteral("pic") << 0 << true << same << true;
+    QTest::newRow("label") << true << a << QList<int>{2} << QStringLiteral("red") << 0 << true
+                           << same << false;
+    QTest::newRow("three types, text")
+        << true << a << all << QStringLiteral("p") << 0 << true << same << true;
+    QTest::newRow("label type only, listing")
+        << true << a << QList<int>{2} << none << 0 << false << same << false;
+    QTest::newRow("no types") << true << a << QList<int>() << QStringLiteral("pic") << 0 << true
+                              << same << false;
+    QTest::newRow("types toggled after the search")
+        << true << a << QList<int>{0} << none << 0 << true << QList<int>{2} << false;
+    for (int sort = 1; sort <= 6; ++sort) {
+        QTest::addRow("sort %d", sort) << true << a << all << none << sort << false << same << false;
+        QTest::addRow("sort %d, keyword", sort)
+            << true << a << QList<int>{0} << QStringLiteral("pic") << sort << true << same << false;
+    }
+}
+
+void TestMedialibBrowserRefresh::afterImportAsAfterASearch()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, types);
+    QFETCH(QString, text);
+    QFETCH(int, sortType);
+    QFETCH(bool, searched);
+    QFETCH(QList<int>, typesAfter);
+    QFETCH(bool, sliced);
+
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    IFolderPtr folder;
+    if (existing) {
+        folder = prepareLibrary(Shown(shown));
+    } else {
+        QString error;
+        QVERIFY2(newLibrary(m_dir.filePath(QStringLiteral("lib%1").arg(++m_library)), error),
+                 qPrintable(error));
+        folder = BrowserFixture::allFolder();
+    }
+    QVERIFY(folder);
+    Setting::instance()->setSearchTypeList(types);
+    Setting::instance()->setSortType(sortType);
+    BrowserFixture::selectFolder(folder);
+    if (searched) {
+        if (text.isEmpty())
+            panel->refresh();
+        else
+            panel->searchLineEdit()->setText(text);
+    }
+    if (!typesAfter.isEmpty())
+        Setting::instance()->setSearchTypeList(typesAfter);
+    QVERIFY(waitForViews());
+    panel->resourceView()->setSliceLimit(1);
+
+    QCOMPARE(importNew(QStringLiteral("new"), kImportedNames).size(), kImportedNames.size());
+    QCOMPARE(panel->resourceView()->isInserting(), sliced);
+    QVERIFY(waitForViews());
+    panel->resourceView()->setSliceLimit(0);
+    verifyAsASearch();
+}
+
+void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("text typed") << QStringLiteral("text");
+    QTest::newRow("second import") << QStringLiteral("import");
+    QTest::newRow("sort chosen") << QStringLiteral("sort");
+    QTest::newRow("folder removed") << QStringLiteral("folder");
+    // Not a new result: the same resources at another size, and the import
+    // goes on coming in.
+    QTest::newRow("tile size changed") << QStringLiteral("scale");
+}
+
+void TestMedialibBrowserRefresh::newestWinsDuringTheRefresh()
+{
+    QFETCH(QString, then);
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    ResourceView *grid = panel->resourceView();
+    // The import has returned; the grid is still taking in its resources
+    // and the tree still counting.
+    QVERIFY(importWhileShowingAll(QStringLiteral("first")));
+    QVERIFY(m_frame->classificationManagerPanel()->view()->isRecounting());
+    if (then == QLatin1String("text")) {
+        panel->searchLineEdit()->setText(QStringLiteral("pic"));
+        QVERIFY(!grid->isInserting());
+    } else if (then == QLatin1String("import")) {
+        QCOMPARE(importNew(QStringLiteral("second"), {"pic99.png", "b.png", "PIC0.png"}).size(), 3);
+    } else if (then == QLatin1String("sort")) {
+        Setting::instance()->setSortType(4);
+        QVERIFY(!grid->isInserting());
+    } else if (then == QLatin1String("scale")) {
+        grid->setScale(2.0);
+        QVERIFY(grid->isInserting());
+    } else {
+        QString error;
+        QVERIFY(Explorer::instance()->removeFolder(m_userFolder->id(), error));
+    }
+    QVERIFY(waitForViews());
+    grid->setSliceLimit(0);
+    verifyAsASearch();
+    Setting::instance()->setSortType(0);
+    grid->setScale(1.0);
+}
+
+void TestMedialibBrowserRefresh::closingDuringTheRefresh()
+{
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    QVERIFY(importWhileShowingAll(QStringLiteral("new")));
+
+    // Another library while the grid takes in the import: it shows the new
+    // library, and nothing of the old one comes in afterwards.
+    QString error;
+    QVERIFY2(newLibrary(m_dir.filePath(QStringLiteral("replacement")), error), qPrintable(error));
+    QVERIFY(waitForViews());
+    QCOMPARE(panel->resourceView()->listWidget()->count(), 0);
+    verifyAsASearch();
+
+    // The frame closed and deleted in the middle of a refresh.
+    QVERIFY(importWhileShowingAll(QStringLiteral("last")));
+    QPointer<ResourceView> grid = panel->resourceView();
+    m_frame->close();
+    m_frame.reset();
+    QVERIFY(grid.isNull());
+    QTest::qWait(50);
+    // The store goes on without the views.
+    QVERIFY(Explorer::instance()->moveResourcesToDustbin(
+        {Explorer::instance()->allResources().first()->path()}, error));
+}
+
+// Importing a few pictures into a library of 20,000 resources shown in the
+// grid: from the start of the import until the grid and the tree show them,
+// the event loop is never held for half as long as one search of the
+// library takes (measured in the same test); searching everything again and
+// recounting every folder in one go holds it for longer than that search.
+void TestMedialibBrowserRefresh::refreshHoldsTheLoopBriefly()
+{
+    constexpr int kRows = 20000;
+    if (!m_frame) {
+        m_frame = std::make_unique<MRMSystem>();
+        m_frame->resize(1200, 700);
+        m_frame->show();
+    }
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    Setting::instance()->setSortType(0);
+    QString error;
+    QVERIFY2(newLibrary(m_dir.filePath(QStringLiteral("large")), error), qPrintable(error));
+    QVERIFY(BrowserFixture::prefill(kRows));
+    const IFolderPtr all = BrowserFixture::allFolder();
+    BrowserFixture::selectFolder(all);
+    QTest::qWait(50);
+
+    QList<qint64> searches;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const int found = Explorer::instance()
+                              ->searchResources(all, {1, 0, 2}, QVariant(QString()), 0)
+                              .size();
+        searches.append(clock.nsecsElapsed());
+        QCOMPARE(found, kRows);
+    }
+    std::sort(searches.begin(), searches.end());
+    const double referenceMs = double(searches.at(1)) / 1e6;
+
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.append(m_dir.filePath(QStringLiteral("large/media/new%1.png").arg(i)));
+        QVERIFY(BrowserFixture::writePng(paths.last(), 24, 16, Qt::darkMagenta));
+    }
+    const QString expectedCount = QString::number(kRows + paths.size());
+    QLabel *allCount = m_frame->classificationManagerPanel()->view()->allItem()->itemWidget()->countLabel();
+    QListWidget *tiles = panel->resourceView()->listWidget();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    };
+    QEventLoop loop;
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(1);
+    QObject::connect(&meter, &QTimer::timeout, &loop, [&] {
+        tick();
+        if (tiles->count() == kRows + paths.size() && allCount->text() == expectedCount)
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        meter.start();
+        m_frame->classificationManagerPanel()->importPaths(paths);
+        tick();
+    });
+    loop.exec();
+    meter.stop();
+    QCOMPARE(tiles->count(), kRows + paths.size());
+    QCOMPARE(allCount->text(), expectedCount);
+    const double longestMs = double(longest) / 1e6;
+    QVERIFY2(longestMs < referenceMs / 2,
+             qPrintable(QStringLiteral("event loop held %1 ms at most; one search %2 ms")
+                            .arg(longestMs, 0, 'f', 1)
+                            .arg(referenceMs, 0, 'f', 1)));
+    qInfo("event loop held %.1f ms at most; one search %.1f ms", longestMs, referenceMs);
+}
+
+LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserRefresh)
+#include "tst_medialib_browser_refresh.moc"
