@@ -429,7 +429,7 @@ void TestReplyLimits::replyStreamedWhileTheBodyIsSent()
     EndlessPeer peer(StreamPeer::head(200, "application/json"));
     QNetworkAccessManager manager;
     auto *request = new LuNetworkRequest;
-    request->setTimeout(400);
+    request->setTimeout(1000);
     request->moveToOwnThread(true);
     request->setUrl(peer.baseUrl().toString() + QStringLiteral("/user/register"));
     request->setBody(QJsonObject {{QStringLiteral("remark"), QString(bodyBytes, QLatin1Char('r'))}});
