@@ -8,6 +8,8 @@
 namespace {
 const char kOverLimit[] = "lumaretOverLimit";
 const char kDeadlinePassed[] = "lumaretDeadlinePassed";
+// What the network layer may read past the cap before it waits.
+constexpr qint64 kReadMargin = 256 * 1024;
 
 void abortWith(QNetworkReply *reply, const char *reason)
 {
@@ -33,9 +35,29 @@ void guard(QNetworkReply *reply, qint64 maxBytes, int totalMs)
     // as the server sends and queues every piece for this reply; while pieces
     // are still queued the reply announces neither readyRead nor progress,
     // so nothing below would run before gigabytes had piled up. With the
-    // limit one byte above the cap the network layer stops reading once the
-    // cap is passed, and the first byte past it ends the exchange.
-    reply->setReadBufferSize(maxBytes + 1);
+    // limit the network layer stops reading a little past the cap, and the
+    // first byte past the cap ends the exchange.
+    //
+    // The limit reaches the network thread only as a change signal to the
+    // exchange's worker there. A GET starts that worker inside get(), so the
+    // change made here reaches it; a POST starts it from the event loop, after
+    // this call, and the worker then reads without limit. Setting the limit
+    // again from the event loop, queued behind that start, reaches it before
+    // the server's answer can.
+    //
+    // The margin: at its limit the network layer may keep back the last
+    // piece it read (up to about 128 KB were seen), so with a limit of the
+    // cap plus one byte the reply could stall just below the cap and end only
+    // at its deadline.
+    const qint64 readLimit = maxBytes + kReadMargin;
+    reply->setReadBufferSize(readLimit);
+    QMetaObject::invokeMethod(
+        reply,
+        [reply, readLimit]() {
+            if (!reply->isFinished())
+                reply->setReadBufferSize(readLimit);
+        },
+        Qt::QueuedConnection);
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBytes]() {
         if (reply->bytesAvailable() > maxBytes)
             abortWith(reply, kOverLimit);

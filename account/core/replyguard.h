@@ -19,6 +19,8 @@ void prepare(QNetworkRequest &request);
 
 // Aborts the reply as soon as its announced or received body passes maxBytes,
 // or when totalMs have passed since this call, however slowly the bytes come.
+// Call it in the reply's thread right after get() or post() (a body given as
+// a QByteArray), before that thread runs its event loop again.
 void guard(QNetworkReply *reply, qint64 maxBytes, int totalMs);
 
 // True when the reply ended as an answer: no network or HTTP error, not a

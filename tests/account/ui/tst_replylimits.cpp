@@ -17,11 +17,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 
@@ -78,6 +80,10 @@ private slots:
     void tricklingServerMeetsTheDeadline_data();
     void tricklingServerMeetsTheDeadline();
     void requestDeadlineEndsATrickle();
+    void readLimitHoldsWhileTheClientIsBusy_data();
+    void readLimitHoldsWhileTheClientIsBusy();
+    void replyStreamedWhileTheBodyIsSent_data();
+    void replyStreamedWhileTheBodyIsSent();
     void pictureNamesArePercentEncoded_data();
     void pictureNamesArePercentEncoded();
 
@@ -272,17 +278,14 @@ void TestReplyLimits::endlessBodyThroughTheProgram_data()
     QTest::newRow("contact list") << "contact list" << text;
     QTest::newRow("featured-operator picture") << "featured-operator picture" << picture;
     QTest::newRow("contact picture") << "contact picture" << picture;
+    QTest::newRow("login") << "login" << text;
+    QTest::newRow("points balance") << "points balance" << text;
 }
 
 void TestReplyLimits::endlessBodyThroughTheProgram()
 {
     QFETCH(QString, kind);
     QFETCH(qint64, limit);
-    // Picture requests send a body: Qt starts such an exchange inside post(),
-    // before the reply's read limit reaches its network thread, and at times
-    // the whole stream is read. Still open, like the login and the balance.
-    if (kind.endsWith(QLatin1String(" picture")))
-        QSKIP("the read limit does not yet hold for requests that send a body");
     // The peer sends from a thread of its own, as fast as the client takes
     // it: only the client's own limit holds it back.
     EndlessPeer peer(StreamPeer::head(200, "application/octet-stream"));
@@ -367,6 +370,90 @@ void TestReplyLimits::requestDeadlineEndsATrickle()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
     QVERIFY(finished.first().first().toByteArray().isEmpty());
+}
+
+void TestReplyLimits::readLimitHoldsWhileTheClientIsBusy_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::newRow("GET") << false;
+    QTest::newRow("POST") << true;
+}
+
+void TestReplyLimits::readLimitHoldsWhileTheClientIsBusy()
+{
+    QFETCH(bool, post);
+    // The thread that owns the reply is busy while the server streams: only
+    // the network layer's own limit can hold the reading back, not an abort
+    // from the owner. Once the owner is free, the first byte past the cap
+    // ends the exchange (as over the limit, long before its deadline, not
+    // stalled just below the cap), and the connection with it.
+    EndlessPeer peer(StreamPeer::head(200, "application/json"));
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(peer.baseUrl().toString() + QStringLiteral("/api")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    ReplyGuard::prepare(request);
+    const int deadlineMs = 20000;
+    QNetworkReply *reply = post ? manager.post(request, QByteArray("{}")) : manager.get(request);
+    ReplyGuard::guard(reply, ReplyGuard::kTextBytes, deadlineMs);
+    // Lets the exchange start (a POST starts from the event loop), then
+    // keeps this thread busy.
+    QCoreApplication::processEvents();
+    QThread::msleep(600);
+    QVERIFY2(peer.bytesSent() < ReplyGuard::kTextBytes + 24 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+    QVERIFY(QTest::qWaitFor([reply]() { return reply->isFinished(); }, deadlineMs / 2));
+    QCOMPARE(ReplyGuard::failure(reply), QNetworkReply::UnknownContentError);
+    QVERIFY(ReplyGuard::readBody(reply, ReplyGuard::kTextBytes).isEmpty());
+    delete reply;
+    QTRY_VERIFY_WITH_TIMEOUT(peer.idle(), 5000);
+    QCOMPARE(peer.closedByClient(), 1);
+    QVERIFY2(peer.bytesSent() < ReplyGuard::kTextBytes + 24 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+}
+
+void TestReplyLimits::replyStreamedWhileTheBodyIsSent_data()
+{
+    QTest::addColumn<int>("bodyBytes");
+    QTest::addColumn<QNetworkReply::NetworkError>("expected");
+    // The peer answers as soon as it has the request head and never reads
+    // the body. A small body is on its way at once: the reply is cut at its
+    // limit. A body larger than what the sockets buffer is never sent in
+    // full, so the client never starts reading the reply; only the request's
+    // deadline ends that exchange.
+    QTest::newRow("small body") << 64 << QNetworkReply::UnknownContentError;
+    QTest::newRow("body larger than the socket buffers") << 32 * 1024 * 1024 << QNetworkReply::TimeoutError;
+}
+
+void TestReplyLimits::replyStreamedWhileTheBodyIsSent()
+{
+    QFETCH(int, bodyBytes);
+    QFETCH(QNetworkReply::NetworkError, expected);
+    EndlessPeer peer(StreamPeer::head(200, "application/json"));
+    QNetworkAccessManager manager;
+    auto *request = new LuNetworkRequest;
+    request->setTimeout(1000);
+    request->moveToOwnThread(true);
+    request->setUrl(peer.baseUrl().toString() + QStringLiteral("/user/register"));
+    request->setBody(QJsonObject {{QStringLiteral("remark"), QString(bodyBytes, QLatin1Char('r'))}});
+    request->setOperator(RequestOperator::Register);
+    const int deadline = request->deadline();
+    QSignalSpy failed(request, &LuNetworkRequest::requestError);
+    QSignalSpy finished(request, &LuNetworkRequest::requestFinished);
+    const qint64 residentBefore = residentKb();
+    const bool peakKnown = resetPeakResident();
+    QElapsedTimer clock;
+    clock.start();
+    request->send(&manager);
+    // Ends however the server behaves: by its limit or at its deadline.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10 * deadline);
+    QVERIFY2(clock.elapsed() < 3 * deadline, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().value<QNetworkReply::NetworkError>(), expected);
+    QVERIFY(finished.first().first().toByteArray().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.idle(), 5000);
+    QCOMPARE(peer.closedByClient(), 1);
+    QVERIFY2(peer.bytesSent() < ReplyGuard::kTextBytes + 64 * 1024 * 1024, qPrintable(QString::number(peer.bytesSent())));
+    const qint64 growthKb = (peakKnown ? statusKb("VmHWM") : residentKb()) - residentBefore;
+    // The body itself is held a few times over while it is sent.
+    QVERIFY2(growthKb < 100 * 1024 + 4 * bodyBytes / 1024, qPrintable(QStringLiteral("%1 kB").arg(growthKb)));
 }
 
 void TestReplyLimits::pictureNamesArePercentEncoded_data()
