@@ -136,7 +136,8 @@ int appMain(int &argc, char **argv)
         qWarning().noquote() << QCoreApplication::applicationName() << "is allready running";
         return 0;
     }
-    if (!lumaretInitVips(argv[0]))
-        qWarning() << "libvips could not be initialised";
+    // libvips and the FFmpeg libraries are opened when first used (a
+    // transcode, a probe, a thumbnail), not at start.
+    lumaretInitVipsWhenLoaded(argv[0]);
     return runStartup();
 }

@@ -77,6 +77,12 @@ private slots:
         // is first shown; the window loads none of it, nor sets up its GL.
         QVERIFY(!isLibraryLoaded("libQt5WebEngine"));
         QVERIFY(!QOpenGLContext::globalShareContext());
+#ifdef LUMARET_LAZY_MEDIA_LIBS
+        // Nor the media libraries: they come with the first transcode, probe
+        // or thumbnail.
+        for (const char *library : {"libavformat", "libavcodec", "libavfilter", "libavdevice", "libswscale", "libvips"})
+            QVERIFY2(!isLibraryLoaded(library), library);
+#endif
 
         QTabWidget *tabs = window.form()->tabWidget;
         QCOMPARE(tabTitles(tabs), QStringList({"转码优化", "测试图", "网络测试", "LED屏计算", "开窗计算", "投影融合",
