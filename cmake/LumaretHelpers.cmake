@@ -23,20 +23,29 @@ if(LUMARET_SANITIZE)
 endif()
 
 # lumaret_add_library(<name> SOURCES <files...> [PUBLIC_LIBS <targets...>]
-#                     [PRIVATE_LIBS <targets...>] [NO_AUTOGEN])
+#                     [PRIVATE_LIBS <targets...>] [NO_AUTOGEN] [MODULE])
 # Builds one static library from the files of the calling folder, with the
 # project's warnings. Headers keep their root-relative names
 # ("app/state/decodeoperator.h"), but the include root that resolves them holds
 # only this folder: ${CMAKE_BINARY_DIR}/include-roots/<name>/<folder> is a link
 # to the source folder. A target sees a library's headers only when it links
 # that library, so an include across the layer rule fails to compile.
-# NO_AUTOGEN turns moc, uic and rcc off for Qt-free code.
+# NO_AUTOGEN turns moc, uic and rcc off for Qt-free code. MODULE builds a
+# module loaded at run time instead (lib<name>.so beside the program, only
+# what it marks as visible exported); nothing links it.
 function(lumaret_add_library name)
-  cmake_parse_arguments(L "NO_AUTOGEN" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "NO_AUTOGEN;MODULE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(L_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "lumaret_add_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
   endif()
-  add_library(${name} STATIC ${L_SOURCES})
+  if(L_MODULE)
+    add_library(${name} MODULE ${L_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    add_library(${name} STATIC ${L_SOURCES})
+  endif()
   lumaret_include_root(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   message(STATUS "Library ${name}: ${folder}/")

@@ -129,15 +129,15 @@ int runStartup()
 
 int appMain(int &argc, char **argv)
 {
-    // The macro page's sharing view (web engine) shares the widgets' GL contexts;
-    // this has to be set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL set-up for the web engine here: the macro page's sharing view
+    // loads the engine and makes the shared GL context when first shown.
     QtSingleApplication app(argc, argv, true);
     if (app.isRunning()) {
         qWarning().noquote() << QCoreApplication::applicationName() << "is allready running";
         return 0;
     }
-    if (!lumaretInitVips(argv[0]))
-        qWarning() << "libvips could not be initialised";
+    // libvips and the FFmpeg libraries are opened when first used (a
+    // transcode, a probe, a thumbnail), not at start.
+    lumaretInitVipsWhenLoaded(argv[0]);
     return runStartup();
 }

@@ -6,13 +6,8 @@
 #include "macro/ui/lumacrocmdlinewidget.h"
 #include "macro/ui/lumacroinfowidget.h"
 #include "macro/ui/lumacrolistwidget.h"
+#include "macro/ui/lumacroshareloader.h"
 #include "macro/ui/lutelnetwidget.h"
-
-#include <QWebEngineDownloadItem>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <QDir>
 #include <QFileDialog>
@@ -178,10 +173,8 @@ void LuMacroWidget::onLoadUrl(const QString &uid, const QString &token)
 {
     if (!m_webView)
         return;
-    if (uid.isEmpty() && token.isEmpty())
-        m_webView->setUrl(QUrl(QStringLiteral("about:blank")));
-    else
-        m_webView->setUrl(sharingUrl(uid, token));
+    const QUrl url = uid.isEmpty() && token.isEmpty() ? QUrl(QStringLiteral("about:blank")) : sharingUrl(uid, token);
+    m_webView->setProperty("url", url);
 }
 
 bool LuMacroWidget::runsAsAdministrator() const
@@ -202,14 +195,15 @@ void LuMacroWidget::ensureWebView()
         m_share->layout()->addWidget(m_shareNotice);
         return;
     }
-    m_webView = new QWebEngineView(m_share);
-    m_webView->setObjectName(QStringLiteral("macroShareView"));
-    QWebEngineSettings *settings = m_webView->settings();
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    LuMacroShareHooks hooks;
+    hooks.chooseDownloadPath = [this](QWidget *view, const QString &suggested, const QString &suffix) {
+        return chooseDownloadPath(view, suggested, suffix);
+    };
+    hooks.downloadFinished = [this](const QString &path, bool completed) { downloadFinished(path, completed); };
+    m_webView = createMacroShareView(m_share, hooks);
+    if (!m_webView)
+        return;
     m_share->layout()->addWidget(m_webView);
-    connect(m_webView->page()->profile(), &QWebEngineProfile::downloadRequested, this,
-            &LuMacroWidget::onDownloadRequest);
     DecodeOperator *op = DecodeOperator::instance();
     onLoadUrl(op->userId(), op->token());
 }
@@ -220,43 +214,14 @@ void LuMacroWidget::onLoginClicked()
     dialog.exec();
 }
 
-QString LuMacroWidget::chooseDownloadPath(const QString &suggested, const QString &suffix)
+QString LuMacroWidget::chooseDownloadPath(QWidget *parent, const QString &suggested, const QString &suffix)
 {
-    QFileDialog dialog(m_webView ? static_cast<QWidget *>(m_webView) : this, tr("宏下载"), suggested,
-                       QStringLiteral("*.") + suffix);
+    QFileDialog dialog(parent, tr("宏下载"), suggested, QStringLiteral("*.") + suffix);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix.isEmpty() ? QStringLiteral("xml") : suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
-}
-
-void LuMacroWidget::onDownloadRequest(QWebEngineDownloadItem *download)
-{
-    // The profile is shared: take only what this page's view asked for.
-    if (!download || download->state() != QWebEngineDownloadItem::DownloadRequested || !m_webView
-        || download->page() != m_webView->page())
-        return;
-    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-    const QString path = chooseDownloadPath(suggested, QFileInfo(download->downloadFileName()).suffix());
-    if (path.isEmpty()) {
-        download->cancel();
-        return;
-    }
-    const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    connect(download, &QWebEngineDownloadItem::finished, this, &LuMacroWidget::onDownloadFinished);
-    download->accept();
-}
-
-void LuMacroWidget::onDownloadFinished()
-{
-    auto *download = qobject_cast<QWebEngineDownloadItem *>(sender());
-    if (!download)
-        return;
-    downloadFinished(QDir(download->downloadDirectory()).filePath(download->downloadFileName()),
-                     download->state() == QWebEngineDownloadItem::DownloadCompleted);
 }
 
 void LuMacroWidget::downloadFinished(const QString &path, bool completed)

@@ -17,8 +17,6 @@ class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
 class QTreeWidgetItem;
-class QWebEngineDownloadItem;
-class QWebEngineView;
 
 // The first tab of the macro page: the macro list beside the line editor.
 class LuMacroEditor : public QWidget
@@ -67,9 +65,10 @@ public:
     LuTelnetWidget *telnetWidget() const { return m_telnet; }
     QTabWidget *tabs() const { return m_tabs; }
     QTextEdit *remarkView() const { return m_remark; }
+    // The sharing page's web view (its "url" property is the page shown).
     // Null until the sharing tab was shown while signed in, and always for
-    // the administrator.
-    QWebEngineView *webView() const { return m_webView; }
+    // the administrator; the web engine is loaded only when it is made.
+    QWidget *webView() const { return m_webView; }
     // The administrator's message in the sharing tab; null until shown.
     QLabel *shareNotice() const { return m_shareNotice; }
     bool showsTabs() const;
@@ -82,8 +81,6 @@ public slots:
     void onLoginClicked();
     void onTokenChanged(const QString &userId, const QString &token);
     void onLoadUrl(const QString &uid, const QString &token);
-    void onDownloadRequest(QWebEngineDownloadItem *download);
-    void onDownloadFinished();
     void onCmdlineCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
 
 signals:
@@ -93,8 +90,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Where a download goes; empty declines it.
-    virtual QString chooseDownloadPath(const QString &suggested, const QString &suffix);
+    // Where a download goes, asked over the given parent; empty declines it.
+    virtual QString chooseDownloadPath(QWidget *parent, const QString &suggested, const QString &suffix);
     // Whether the program runs as the administrator (effective user root).
     virtual bool runsAsAdministrator() const;
 
@@ -107,7 +104,7 @@ private:
     QTabWidget *m_tabs;
     LuMacroEditor *m_editor;
     QWidget *m_share;
-    QWebEngineView *m_webView = nullptr;
+    QWidget *m_webView = nullptr;
     QLabel *m_shareNotice = nullptr;
     LuMacroCmdlineWidget *m_cmdline;
     QTextEdit *m_remark;

@@ -33,8 +33,8 @@ QImage toQImage(VipsImage *bytes)
     const int width = vips_image_get_width(bytes);
     const int height = vips_image_get_height(bytes);
     const int bands = vips_image_get_bands(bytes);
-    const uchar *pixels = static_cast<const uchar *>(VIPS_IMAGE_ADDR(bytes, 0, 0));
-    const int stride = int(VIPS_IMAGE_SIZEOF_LINE(bytes));
+    const uchar *pixels = static_cast<const uchar *>(vips_image_get_data(bytes));
+    const int stride = int(vips_format_sizeof(vips_image_get_format(bytes))) * bands * width;
     if (!pixels)
         return QImage();
     switch (bands) {

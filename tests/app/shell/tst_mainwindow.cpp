@@ -5,6 +5,7 @@
 #include "app/state/decodeoperator.h"
 #include "midi/core/midiservice.h"
 #include "macro/core/lutelnetmanager.h"
+#include "tests/support/loadedlibraries.h"
 #include "tests/support/modalanswerer.h"
 #include "src/lumaretresources.h"
 #include "transcode/ui/decodeoperatorwidget.h"
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QKeyEvent>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -71,6 +73,16 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(MIDIService::instance()->notificationWindow(), static_cast<QObject *>(&window));
         QVERIFY(LuTelnetManager::instance()->isInitialised());
+        // The web engine comes with the macro page's sharing view, when that
+        // is first shown; the window loads none of it, nor sets up its GL.
+        QVERIFY(!isLibraryLoaded("libQt5WebEngine"));
+        QVERIFY(!QOpenGLContext::globalShareContext());
+#ifdef LUMARET_LAZY_MEDIA_LIBS
+        // Nor the media libraries: they come with the first transcode, probe
+        // or thumbnail.
+        for (const char *library : {"libavformat", "libavcodec", "libavfilter", "libavdevice", "libswscale", "libvips"})
+            QVERIFY2(!isLibraryLoaded(library), library);
+#endif
 
         QTabWidget *tabs = window.form()->tabWidget;
         QCOMPARE(tabTitles(tabs), QStringList({"转码优化", "测试图", "网络测试", "LED屏计算", "开窗计算", "投影融合",

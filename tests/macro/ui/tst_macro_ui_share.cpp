@@ -9,15 +9,17 @@
 #include "macro/ui/lumacrolistwidget.h"
 #include "macro/ui/lumacrowidget.h"
 #include "src/lumaretresources.h"
+#include "tests/support/loadedlibraries.h"
 #include "tests/support/testhttpserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -41,7 +43,7 @@ public:
     QString suggestedSuffix;
 
 protected:
-    QString chooseDownloadPath(const QString &, const QString &suffix) override
+    QString chooseDownloadPath(QWidget *, const QString &, const QString &suffix) override
     {
         suggestedSuffix = suffix;
         return target;
@@ -87,11 +89,18 @@ private slots:
         QVERIFY(page.showsTabs());
         QVERIFY(!page.webView());
         QVERIFY(peer.requests().isEmpty());
+        // Nothing of the web engine is loaded, nor its shared GL context made,
+        // before the view is.
+        QVERIFY(!isLibraryLoaded("libQt5WebEngine"));
+        QVERIFY(!QOpenGLContext::globalShareContext());
 
         QMessageBox *question = nullptr;
         connect(&page, &LuMacroWidget::importQuestionShown, this, [&](QMessageBox *box) { question = box; });
         page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
         QVERIFY(page.webView());
+        QVERIFY(isLibraryLoaded("libQt5WebEngineCore"));
+        QVERIFY(QOpenGLContext::globalShareContext() && QOpenGLContext::globalShareContext()->isValid());
+        QCOMPARE(page.webView()->parentWidget()->layout()->indexOf(page.webView()), 0);
         QVERIFY(peer.waitForRequests(QStringLiteral("/api/broad/broad"), 1, 30000));
         QCOMPARE(peer.requestsFor(QStringLiteral("/api/broad/broad")).at(0).target,
                  QStringLiteral("/api/broad/broad?uid=u%201&login_token=a%2Bb"));
@@ -113,17 +122,17 @@ private slots:
         // Signing out forgets the identity in the view.
         op->setLoginState(false);
         QVERIFY(!page.showsTabs());
-        QTRY_COMPARE_WITH_TIMEOUT(page.webView()->url(), QUrl(QStringLiteral("about:blank")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.webView()->property("url").toUrl(), QUrl(QStringLiteral("about:blank")), 10000);
     }
 };
 
 int main(int argc, char **argv)
 {
-    // The web engine shares the widgets' GL contexts. This test process, run
-    // as root in CI, turns the engine's sandbox off for itself so that the
-    // page's ordinary-user path can run there; the program never does
-    // (tst_macro_ui_share_admin covers root with the sandbox on).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program starts: nothing set up for the web engine beforehand.
+    // This test process, run as root in CI, turns the engine's sandbox off
+    // for itself so that the page's ordinary-user path can run there; the
+    // program never does (tst_macro_ui_share_admin covers root with the
+    // sandbox on).
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     TstMacroUiShare test;

@@ -7,12 +7,12 @@
 #include "macro/core/lutelnetmanager.h"
 #include "macro/ui/lumacrowidget.h"
 #include "src/lumaretresources.h"
+#include "tests/support/loadedlibraries.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTranslator>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include <unistd.h>
@@ -89,7 +89,8 @@ private slots:
         page.tabs()->setCurrentIndex(LuMacroWidget::EditorTab);
         page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
         QVERIFY(!page.webView());
-        QVERIFY(page.findChildren<QWebEngineView *>().isEmpty());
+        QVERIFY(page.findChildren<QWidget *>(QStringLiteral("macroShareView")).isEmpty());
+        QVERIFY(!isLibraryLoaded("libQt5WebEngine"));
         QCOMPARE(page.findChildren<QLabel *>(QStringLiteral("macroShareNotice")).size(), 1);
         QCoreApplication::removeTranslator(&translator);
     }
@@ -107,13 +108,13 @@ private slots:
         QVERIFY(page.shareNotice());
         QTRY_VERIFY(page.shareNotice()->isVisible());
         QVERIFY(!page.webView());
+        QVERIFY(!isLibraryLoaded("libQt5WebEngine"));
     }
 };
 
 int main(int argc, char **argv)
 {
     // As the program starts, and with the web engine's sandbox left as it is.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     QApplication app(argc, argv);
     TstMacroUiShareAdmin test;
