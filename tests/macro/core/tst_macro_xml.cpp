@@ -398,12 +398,19 @@ private slots:
         LuMacroXml::ReadResult result;
         int delivered = 0;
         const QByteArray ordinary = ordinaryFile(xml.size());
-        // Per byte of this file: the ordinary one is a little larger.
-        const double reference = readMs(ordinary, &result, &delivered) * xml.size() / ordinary.size();
-        QVERIFY2(!result.failed, qPrintable(result.message));
-        QVERIFY(delivered > 1000);
-        const double ms = readMs(xml, &result, &delivered);
-        QCOMPARE(result.failed, refused);
+        // A busy machine (memory handed out slowly, most of all for one long
+        // text) can slow one side for a while: up to three tries. A file that
+        // takes more than linear time is over the bound in every one.
+        double reference = 0;
+        double ms = 0;
+        for (int attempt = 0; attempt < 3 && (attempt == 0 || ms > 3 * reference); ++attempt) {
+            // Per byte of this file: the ordinary one is a little larger.
+            reference = readMs(ordinary, &result, &delivered) * xml.size() / ordinary.size();
+            QVERIFY2(!result.failed, qPrintable(result.message));
+            QVERIFY(delivered > 1000);
+            ms = readMs(xml, &result, &delivered);
+            QCOMPARE(result.failed, refused);
+        }
         qInfo("%s: %d bytes in %.1f ms, an ordinary file of that size in %.1f ms (x%.2f)", QTest::currentDataTag(),
               int(xml.size()), ms, reference, ms / reference);
         QVERIFY2(ms <= 3 * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
