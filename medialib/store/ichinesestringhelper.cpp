@@ -38,11 +38,16 @@ QTextCodec *gbkCodec()
 // Code page 936 is stateless, so a character always encodes alike. The
 // encodings of all characters of the basic plane are taken once, which makes
 // preparing many names for a sort cheap; characters outside that plane go
-// through the codec.
+// through the codec. The table is used only when the encodings it holds,
+// put one after the other, are what the codec gives for all the characters
+// at once.
 struct Cp936Table
 {
-    // For each UTF-16 code unit: the one or two bytes, and their count
-    // (0 for surrogate halves, which are not characters on their own).
+    // Marks a code unit the table does not encode (a surrogate half, which
+    // is not a character on its own).
+    static constexpr quint8 kNotInTable = 0xff;
+    // For each UTF-16 code unit: its bytes (none, one or two: the codec
+    // drops a few invisible characters), and their count.
     QVector<quint16> bytes;
     QVector<quint8> lengths;
     bool valid = false;
@@ -62,28 +67,25 @@ struct Cp936Table
         const QByteArray encoded = codec->fromUnicode(all);
         bytes.resize(0x10000);
         lengths.resize(0x10000);
-        int at = 0;
+        QByteArray joined;
+        joined.reserve(encoded.size());
+        QTextCodec::ConverterState state;
         for (int c = 0; c < 0x10000; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF) {
-                lengths[c] = 0;
+                lengths[c] = kNotInTable;
                 continue;
             }
-            if (at >= encoded.size())
+            const QChar character = QChar(ushort(c));
+            const QByteArray one = codec->fromUnicode(&character, 1, &state);
+            if (one.size() > 2)
                 return;
-            const uchar lead = uchar(encoded.at(at));
-            if (lead >= 0x81 && lead <= 0xFE) {
-                if (at + 1 >= encoded.size())
-                    return;
-                bytes[c] = quint16(lead << 8 | uchar(encoded.at(at + 1)));
-                lengths[c] = 2;
-                at += 2;
-            } else {
-                bytes[c] = lead;
-                lengths[c] = 1;
-                at += 1;
-            }
+            lengths[c] = quint8(one.size());
+            bytes[c] = one.size() == 2 ? quint16(uchar(one.at(0)) << 8 | uchar(one.at(1)))
+                       : one.size() == 1 ? quint16(uchar(one.at(0)))
+                                         : 0;
+            joined += one;
         }
-        valid = at == encoded.size();
+        valid = joined == encoded;
     }
 };
 
@@ -94,8 +96,8 @@ const Cp936Table &cp936Table()
 }
 
 // Appends the bytes of chars[0, count) as the table gives them. False, with
-// out as it was, when there is no table or the text holds a surrogate half:
-// such text goes through the codec.
+// out as it was, when there is no table or the text holds a code unit it
+// does not encode: such text goes through the codec.
 bool appendThroughTable(const QChar *chars, int count, std::string &out)
 {
     const Cp936Table &table = cp936Table();
@@ -105,13 +107,14 @@ bool appendThroughTable(const QChar *chars, int count, std::string &out)
     for (int i = 0; i < count; ++i) {
         const ushort u = chars[i].unicode();
         const quint8 length = table.lengths.at(u);
-        if (length == 0) {
+        if (length == Cp936Table::kNotInTable) {
             out.resize(mark);
             return false;
         }
         if (length == 2)
             out.push_back(char(table.bytes.at(u) >> 8));
-        out.push_back(char(table.bytes.at(u) & 0xff));
+        if (length >= 1)
+            out.push_back(char(table.bytes.at(u) & 0xff));
     }
     return true;
 }
@@ -458,6 +461,29 @@ int IChineseStringHelper::SortKeys::add(const QString &name)
     mTexts.push_back(name);
     mNames.push_back(entry);
     return index;
+}
+
+void IChineseStringHelper::SortKeys::append(const SortKeys &other)
+{
+    const int segmentBase = int(mSegments.size());
+    const int byteBase = int(mBytes.size());
+    const int fallbackBase = mFallback.size();
+    mTexts.reserve(mTexts.size() + other.mTexts.size());
+    mNames.reserve(mNames.size() + other.mNames.size());
+    mSegments.reserve(mSegments.size() + other.mSegments.size());
+    mTexts.insert(mTexts.end(), other.mTexts.begin(), other.mTexts.end());
+    for (Name name : other.mNames) {
+        name.firstSegment += segmentBase;
+        if (name.fallback >= 0)
+            name.fallback += fallbackBase;
+        mNames.push_back(name);
+    }
+    for (Segment segment : other.mSegments) {
+        segment.key += byteBase;
+        mSegments.push_back(segment);
+    }
+    mBytes += other.mBytes;
+    mFallback += other.mFallback;
 }
 
 const IChineseStringHelper::Key &IChineseStringHelper::SortKeys::fallbackKey(int name,

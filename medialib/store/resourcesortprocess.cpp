@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QVector>
 
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -13,17 +15,78 @@
 
 namespace {
 
+// Threads that share the work on a long list (the calling one included).
+int workerCount(int items, int minimumSlice)
+{
+    return qBound(1, qMin(QThread::idealThreadCount(), 8), qMax(1, items / minimumSlice));
+}
+
+// The grid's quicksort of order, with the parts left after each step shared
+// out to several threads: every part is sorted exactly as the sequential
+// sort sorts it, so the result is the same. lessThan must answer from
+// several threads at once.
+template <typename LessThan>
+void sortInParallel(QVector<int> &order, LessThan lessThan)
+{
+    const int smallPart = 4096;
+    const int threads = workerCount(order.size(), smallPart);
+    if (threads < 2) {
+        IChineseStringHelper::sort(order, lessThan);
+        return;
+    }
+    int *items = order.data();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<int, int>> parts{{0, order.size()}};
+    int busy = 0;
+    auto work = [&] {
+        LessThan compare = lessThan;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !parts.empty() || busy == 0; });
+            if (parts.empty())
+                return;
+            const std::pair<int, int> part = parts.back();
+            parts.pop_back();
+            ++busy;
+            lock.unlock();
+            int pivot = -1;
+            if (part.second - part.first <= smallPart)
+                IChineseStringHelper::sortRange(items, part.first, part.second, compare);
+            else
+                pivot = IChineseStringHelper::partitionRange(items, part.first, part.second, compare);
+            lock.lock();
+            --busy;
+            if (pivot >= 0) {
+                parts.emplace_back(part.first, pivot);
+                parts.emplace_back(pivot + 1, part.second);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
 // Every order reads each resource's key once per sort (a size is a
 // file-system query, a name is prepared for comparing, a date is read from
 // its stored text) and then sorts the resources' indices with the quicksort
 // of the grid, by a comparison that answers as the one on the resources
-// themselves would.
+// themselves would. Orders whose comparison may be asked from several
+// threads at once share the sorting out.
 template <typename LessThan>
-IResourcePtrList sortIndices(const IResourcePtrList &resources, LessThan lessThan)
+IResourcePtrList sortIndices(const IResourcePtrList &resources, LessThan lessThan, bool parallel)
 {
     QVector<int> order(resources.size());
     std::iota(order.begin(), order.end(), 0);
-    IChineseStringHelper::sort(order, lessThan);
+    if (parallel)
+        sortInParallel(order, lessThan);
+    else
+        IChineseStringHelper::sort(order, lessThan);
     IResourcePtrList sorted;
     sorted.reserve(order.size());
     for (int index : qAsConst(order))
@@ -34,6 +97,24 @@ IResourcePtrList sortIndices(const IResourcePtrList &resources, LessThan lessTha
 qint64 sizeKey(const IResourcePtr &resource)
 {
     return resource ? qMax<qint64>(0, resource->fileSize()) : 0;
+}
+
+// Runs work(slice, begin, end) over [0, count) cut into slices, one per
+// thread (the calling one included) on a long list.
+template <typename Work>
+void forSlices(int count, int minimumSlice, Work work)
+{
+    const int threads = workerCount(count, minimumSlice);
+    auto run = [&](int slice) {
+        work(slice, int(qint64(count) * slice / threads), int(qint64(count) * (slice + 1) / threads));
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    for (int slice = 1; slice < threads; ++slice)
+        workers.emplace_back(run, slice);
+    run(0);
+    for (std::thread &worker : workers)
+        worker.join();
 }
 
 // The size orders: every file asked once per sort, as the sort starts. On a
@@ -53,22 +134,10 @@ QVector<qint64> fileSizes(const IResourcePtrList &resources)
         else
             out[i] = sizeKey(resources.at(i));
     }
-    const int minimumSlice = 2048;
-    const int threads = qBound(1, qMin(QThread::idealThreadCount(), 8),
-                               qMax(1, shared.size() / minimumSlice));
-    auto read = [&](int slice) {
-        const int begin = int(qint64(shared.size()) * slice / threads);
-        const int end = int(qint64(shared.size()) * (slice + 1) / threads);
+    forSlices(shared.size(), 2048, [&](int, int begin, int end) {
         for (int k = begin; k < end; ++k)
             out[shared.at(k)] = sizeKey(resources.at(shared.at(k)));
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads - 1));
-    for (int slice = 1; slice < threads; ++slice)
-        workers.emplace_back(read, slice);
-    read(0);
-    for (std::thread &worker : workers)
-        worker.join();
+    });
     return sizes;
 }
 
@@ -78,20 +147,33 @@ IResourcePtrList sortBySize(const IResourcePtrList &resources, LessThan lessThan
     if (resources.isEmpty())
         return resources;
     const QVector<qint64> sizes = fileSizes(resources);
-    return sortIndices(resources, [&](int a, int b) { return lessThan(sizes.at(a), sizes.at(b)); });
+    return sortIndices(
+        resources, [&](int a, int b) { return lessThan(sizes.at(a), sizes.at(b)); }, true);
 }
 
-// The name orders: every lower-cased name prepared once.
+// The name orders: every lower-cased name prepared once, a long list in
+// parts by several threads.
 template <typename LessThan>
 IResourcePtrList sortByName(const IResourcePtrList &resources, LessThan lessThan)
 {
     if (resources.isEmpty())
         return resources;
-    IChineseStringHelper::SortKeys keys;
-    keys.reserve(resources.size());
+    QVector<QString> names;
+    names.reserve(resources.size());
     for (const IResourcePtr &resource : resources)
-        keys.add(resource ? resource->name().toLower() : QString());
-    return sortIndices(resources, [&](int a, int b) { return lessThan(keys.compare(a, b)); });
+        names.append(resource ? resource->name() : QString());
+    std::vector<IChineseStringHelper::SortKeys> parts(size_t(workerCount(names.size(), 4096)));
+    forSlices(names.size(), 4096, [&](int slice, int begin, int end) {
+        IChineseStringHelper::SortKeys &part = parts[size_t(slice)];
+        part.reserve(end - begin);
+        for (int i = begin; i < end; ++i)
+            part.add(names.at(i).toLower());
+    });
+    IChineseStringHelper::SortKeys &keys = parts.front();
+    for (size_t part = 1; part < parts.size(); ++part)
+        keys.append(parts[part]);
+    return sortIndices(
+        resources, [&](int a, int b) { return lessThan(keys.compare(a, b)); }, true);
 }
 
 QDateTime dateKey(const IResourcePtr &resource)
@@ -262,7 +344,9 @@ IResourcePtrList sortByDate(const IResourcePtrList &resources, LessThan lessThan
     if (resources.isEmpty())
         return resources;
     DateKeys keys(resources);
-    return sortIndices(resources, [&](int a, int b) { return lessThan(keys, a, b); });
+    // Dates of other forms are read on first use: one thread only.
+    return sortIndices(
+        resources, [&](int a, int b) { return lessThan(keys, a, b); }, false);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -290,6 +291,7 @@ private slots:
     void storedDatesInTheOrderOfQDateTime_data();
     void storedDatesInTheOrderOfQDateTime();
     void sizesReadOnceAsTheyAreNow();
+    void longNameListsInTheSameOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -625,7 +627,7 @@ void TestMedialibSort::sizesReadOnceAsTheyAreNow()
     // Enough files for the sizes to be read by several threads, some
     // missing, resources of another kind among them; a file that changes
     // on disk sorts by its new size at the next sort.
-    const int count = 4500;
+    const int count = 9000;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QRandomGenerator random(11);
@@ -665,6 +667,31 @@ void TestMedialibSort::sizesReadOnceAsTheyAreNow()
             if (round == 1)
                 QCOMPARE(sorted.at(code == 1 ? 0 : sorted.size() - 1)->path(), changing);
         }
+    }
+}
+
+void TestMedialibSort::longNameListsInTheSameOrder()
+{
+    // A list long enough for the sorting to be shared out to threads, with
+    // many equal names: the order of the reference, ties included.
+    QRandomGenerator random(5);
+    IResourcePtrList list;
+    for (int i = 0; i < 20000; ++i)
+        list.append(makeResource(m_dir.filePath(QStringLiteral("long-%1.mp4").arg(i)),
+                                 randomName(random)));
+    IChineseStringHelper::SortKeys keys;
+    for (const IResourcePtr &resource : qAsConst(list))
+        keys.add(resource->name().toLower());
+    for (int code : {3, 4}) {
+        QVector<int> reference(list.size());
+        std::iota(reference.begin(), reference.end(), 0);
+        referenceSort(reference, 0, reference.size(), [&](int a, int b) {
+            return code == 3 ? keys.compare(a, b) > 0 : keys.compare(a, b) < 0;
+        });
+        QStringList expected;
+        for (int index : qAsConst(reference))
+            expected.append(list.at(index)->id());
+        QCOMPARE(idsOf(strategy(code)->sortResources(list)), expected);
     }
 }
 
