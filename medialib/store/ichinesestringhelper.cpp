@@ -463,29 +463,6 @@ int IChineseStringHelper::SortKeys::add(const QString &name)
     return index;
 }
 
-void IChineseStringHelper::SortKeys::append(const SortKeys &other)
-{
-    const int segmentBase = int(mSegments.size());
-    const int byteBase = int(mBytes.size());
-    const int fallbackBase = mFallback.size();
-    mTexts.reserve(mTexts.size() + other.mTexts.size());
-    mNames.reserve(mNames.size() + other.mNames.size());
-    mSegments.reserve(mSegments.size() + other.mSegments.size());
-    mTexts.insert(mTexts.end(), other.mTexts.begin(), other.mTexts.end());
-    for (Name name : other.mNames) {
-        name.firstSegment += segmentBase;
-        if (name.fallback >= 0)
-            name.fallback += fallbackBase;
-        mNames.push_back(name);
-    }
-    for (Segment segment : other.mSegments) {
-        segment.key += byteBase;
-        mSegments.push_back(segment);
-    }
-    mBytes += other.mBytes;
-    mFallback += other.mFallback;
-}
-
 const IChineseStringHelper::Key &IChineseStringHelper::SortKeys::fallbackKey(int name,
                                                                           Key &scratch) const
 {
@@ -498,26 +475,32 @@ const IChineseStringHelper::Key &IChineseStringHelper::SortKeys::fallbackKey(int
 
 int IChineseStringHelper::SortKeys::compare(int a, int b) const
 {
-    const Name &na = mNames[std::size_t(a)];
-    const Name &nb = mNames[std::size_t(b)];
+    return compare(*this, a, *this, b);
+}
+
+int IChineseStringHelper::SortKeys::compare(const SortKeys &keysA, int a, const SortKeys &keysB,
+                                            int b)
+{
+    const Name &na = keysA.mNames[std::size_t(a)];
+    const Name &nb = keysB.mNames[std::size_t(b)];
     if (na.fallback >= 0 || nb.fallback >= 0) {
         Key scratchA;
         Key scratchB;
-        const int r = compareKeys(fallbackKey(a, scratchA), fallbackKey(b, scratchB));
+        const int r = compareKeys(keysA.fallbackKey(a, scratchA), keysB.fallbackKey(b, scratchB));
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     // The steps of compareKeys, on the prepared segments.
     const int count = qMin(na.segmentCount, nb.segmentCount);
     for (int i = 0; i < count; ++i) {
-        const Segment &sa = mSegments[std::size_t(na.firstSegment + i)];
-        const Segment &sb = mSegments[std::size_t(nb.firstSegment + i)];
-        const int r = compareBytes(mBytes.data() + sa.key, sa.keyLength, mBytes.data() + sb.key,
+        const Segment &sa = keysA.mSegments[std::size_t(na.firstSegment + i)];
+        const Segment &sb = keysB.mSegments[std::size_t(nb.firstSegment + i)];
+        const int r = compareBytes(keysA.mBytes.data() + sa.key, sa.keyLength, keysB.mBytes.data() + sb.key,
                                    sb.keyLength);
         if (r == 0)
             continue;
         if (sa.byteClass != 1 && sb.byteClass != 1) {
-            const QStringRef ta(&mTexts[std::size_t(a)], sa.text, sa.textLength);
-            const QStringRef tb(&mTexts[std::size_t(b)], sb.text, sb.textLength);
+            const QStringRef ta(&keysA.mTexts[std::size_t(a)], sa.text, sa.textLength);
+            const QStringRef tb(&keysB.mTexts[std::size_t(b)], sb.text, sb.textLength);
             if (ta.startsWith(tb))
                 return -1;
             if (tb.startsWith(ta))

@@ -96,11 +96,11 @@ public:
     void reserve(int names);
     // Adds a name and returns its index (0, 1, ...).
     int add(const QString &name);
-    // Adds the names of other after these, in their order (so that lists
-    // can be prepared in parts, each by a thread of its own).
-    void append(const SortKeys &other);
     // The sign of compareKeys(makeKey(name a), makeKey(name b)).
     int compare(int a, int b) const;
+    // The same for name a of keysA and name b of keysB (so that a long list
+    // can be prepared in parts, each by a thread of its own).
+    static int compare(const SortKeys &keysA, int a, const SortKeys &keysB, int b);
 
 private:
     struct Segment

@@ -158,22 +158,30 @@ IResourcePtrList sortByName(const IResourcePtrList &resources, LessThan lessThan
 {
     if (resources.isEmpty())
         return resources;
+    const int count = resources.size();
     QVector<QString> names;
-    names.reserve(resources.size());
+    names.reserve(count);
     for (const IResourcePtr &resource : resources)
         names.append(resource ? resource->name() : QString());
-    std::vector<IChineseStringHelper::SortKeys> parts(size_t(workerCount(names.size(), 4096)));
-    forSlices(names.size(), 4096, [&](int slice, int begin, int end) {
+    std::vector<IChineseStringHelper::SortKeys> parts(size_t(workerCount(count, 4096)));
+    // Where each name's key is: its part and its index there.
+    std::vector<const IChineseStringHelper::SortKeys *> partOf(size_t(count), nullptr);
+    std::vector<int> indexIn(size_t(count), 0);
+    forSlices(count, 4096, [&](int slice, int begin, int end) {
         IChineseStringHelper::SortKeys &part = parts[size_t(slice)];
         part.reserve(end - begin);
-        for (int i = begin; i < end; ++i)
-            part.add(names.at(i).toLower());
+        for (int i = begin; i < end; ++i) {
+            partOf[size_t(i)] = &part;
+            indexIn[size_t(i)] = part.add(names.at(i).toLower());
+        }
     });
-    IChineseStringHelper::SortKeys &keys = parts.front();
-    for (size_t part = 1; part < parts.size(); ++part)
-        keys.append(parts[part]);
     return sortIndices(
-        resources, [&](int a, int b) { return lessThan(keys.compare(a, b)); }, true);
+        resources,
+        [&](int a, int b) {
+            return lessThan(IChineseStringHelper::SortKeys::compare(
+                *partOf[size_t(a)], indexIn[size_t(a)], *partOf[size_t(b)], indexIn[size_t(b)]));
+        },
+        true);
 }
 
 QDateTime dateKey(const IResourcePtr &resource)
