@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -65,8 +66,12 @@ void sortInParallel(QVector<int> &order, LessThan lessThan)
         }
     };
     std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back(work);
+    try {
+        for (int i = 1; i < threads; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads: the parts are shared among those there are.
+    }
     work();
     for (std::thread &worker : workers)
         worker.join();
@@ -110,8 +115,13 @@ void forSlices(int count, int minimumSlice, Work work)
     };
     std::vector<std::thread> workers;
     workers.reserve(size_t(threads - 1));
-    for (int slice = 1; slice < threads; ++slice)
-        workers.emplace_back(run, slice);
+    for (int slice = 1; slice < threads; ++slice) {
+        try {
+            workers.emplace_back(run, slice);
+        } catch (const std::system_error &) {
+            run(slice); // no thread to be had: this one does it
+        }
+    }
     run(0);
     for (std::thread &worker : workers)
         worker.join();
