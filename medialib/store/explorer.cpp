@@ -16,7 +16,30 @@
 #include "medialib/store/sqlitecommand.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
+
+namespace {
+
+// Rearranges list so that place k holds what was at order[k] (order names
+// every place once), moving the list's own entries.
+void permute(IResourcePtrList &list, const std::vector<int> &order)
+{
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        size_t at = start;
+        while (!placed[at]) {
+            placed[at] = true;
+            const size_t from = size_t(order[at]);
+            if (from == start)
+                break;
+            list.swapItemsAt(int(at), int(from));
+            at = from;
+        }
+    }
+}
+
+} // namespace
 
 Explorer *Explorer::instance()
 {
@@ -196,28 +219,41 @@ IResourcePtrList Explorer::searchResources(IFolderPtr folder, QList<int> searchT
     }
     // One entry per id, in id order, the last found for an id winning: what
     // a map keyed by id gives, without a node per resource.
-    struct Found
-    {
-        QString id;
-        int order;
-        IResourcePtr resource;
-    };
-    std::vector<Found> found;
+    IResourcePtrList found;
     for (int code : qAsConst(searchTypes)) {
         const IResourcePtrList results = runResourceSearch(folder, code, param);
-        found.reserve(found.size() + size_t(results.size()));
-        for (const IResourcePtr &resource : results)
-            found.push_back(Found{resource->id(), int(found.size()), resource});
+        if (found.isEmpty())
+            found = results;
+        else
+            found += results;
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.id < b.id || (a.id == b.id && a.order < b.order);
+    QVector<QString> ids;
+    ids.reserve(found.size());
+    for (const IResourcePtr &resource : qAsConst(found))
+        ids.append(resource->id());
+    std::vector<int> order(size_t(found.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byId = ids.at(a).compare(ids.at(b));
+        return byId < 0 || (byId == 0 && a < b);
     });
-    IResourcePtrList list;
-    list.reserve(int(found.size()));
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (i + 1 < found.size() && found[i + 1].id == found[i].id)
+    std::vector<int> kept;
+    kept.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && ids.at(order[i + 1]) == ids.at(order[i]))
             continue;
-        list.append(found[i].resource);
+        kept.push_back(order[i]);
+    }
+    IResourcePtrList list;
+    if (kept.size() == size_t(found.size())) {
+        // Every resource stays: the list itself is put in order.
+        list = found;
+        found = IResourcePtrList();
+        permute(list, kept);
+    } else {
+        list.reserve(int(kept.size()));
+        for (int index : kept)
+            list.append(found.at(index));
     }
     if (sortType != 0)
         list = runSort(list, sortType);

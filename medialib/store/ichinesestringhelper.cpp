@@ -38,11 +38,16 @@ QTextCodec *gbkCodec()
 // Code page 936 is stateless, so a character always encodes alike. The
 // encodings of all characters of the basic plane are taken once, which makes
 // preparing many names for a sort cheap; characters outside that plane go
-// through the codec.
+// through the codec. The table is used only when the encodings it holds,
+// put one after the other, are what the codec gives for all the characters
+// at once.
 struct Cp936Table
 {
-    // For each UTF-16 code unit: the one or two bytes, and their count
-    // (0 for surrogate halves, which are not characters on their own).
+    // Marks a code unit the table does not encode (a surrogate half, which
+    // is not a character on its own).
+    static constexpr quint8 kNotInTable = 0xff;
+    // For each UTF-16 code unit: its bytes (none, one or two: the codec
+    // drops a few invisible characters), and their count.
     QVector<quint16> bytes;
     QVector<quint8> lengths;
     bool valid = false;
@@ -62,28 +67,25 @@ struct Cp936Table
         const QByteArray encoded = codec->fromUnicode(all);
         bytes.resize(0x10000);
         lengths.resize(0x10000);
-        int at = 0;
+        QByteArray joined;
+        joined.reserve(encoded.size());
+        QTextCodec::ConverterState state;
         for (int c = 0; c < 0x10000; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF) {
-                lengths[c] = 0;
+                lengths[c] = kNotInTable;
                 continue;
             }
-            if (at >= encoded.size())
+            const QChar character = QChar(ushort(c));
+            const QByteArray one = codec->fromUnicode(&character, 1, &state);
+            if (one.size() > 2)
                 return;
-            const uchar lead = uchar(encoded.at(at));
-            if (lead >= 0x81 && lead <= 0xFE) {
-                if (at + 1 >= encoded.size())
-                    return;
-                bytes[c] = quint16(lead << 8 | uchar(encoded.at(at + 1)));
-                lengths[c] = 2;
-                at += 2;
-            } else {
-                bytes[c] = lead;
-                lengths[c] = 1;
-                at += 1;
-            }
+            lengths[c] = quint8(one.size());
+            bytes[c] = one.size() == 2 ? quint16(uchar(one.at(0)) << 8 | uchar(one.at(1)))
+                       : one.size() == 1 ? quint16(uchar(one.at(0)))
+                                         : 0;
+            joined += one;
         }
-        valid = at == encoded.size();
+        valid = joined == encoded;
     }
 };
 
@@ -94,8 +96,8 @@ const Cp936Table &cp936Table()
 }
 
 // Appends the bytes of chars[0, count) as the table gives them. False, with
-// out as it was, when there is no table or the text holds a surrogate half:
-// such text goes through the codec.
+// out as it was, when there is no table or the text holds a code unit it
+// does not encode: such text goes through the codec.
 bool appendThroughTable(const QChar *chars, int count, std::string &out)
 {
     const Cp936Table &table = cp936Table();
@@ -105,13 +107,14 @@ bool appendThroughTable(const QChar *chars, int count, std::string &out)
     for (int i = 0; i < count; ++i) {
         const ushort u = chars[i].unicode();
         const quint8 length = table.lengths.at(u);
-        if (length == 0) {
+        if (length == Cp936Table::kNotInTable) {
             out.resize(mark);
             return false;
         }
         if (length == 2)
             out.push_back(char(table.bytes.at(u) >> 8));
-        out.push_back(char(table.bytes.at(u) & 0xff));
+        if (length >= 1)
+            out.push_back(char(table.bytes.at(u) & 0xff));
     }
     return true;
 }
@@ -472,26 +475,32 @@ const IChineseStringHelper::Key &IChineseStringHelper::SortKeys::fallbackKey(int
 
 int IChineseStringHelper::SortKeys::compare(int a, int b) const
 {
-    const Name &na = mNames[std::size_t(a)];
-    const Name &nb = mNames[std::size_t(b)];
+    return compare(*this, a, *this, b);
+}
+
+int IChineseStringHelper::SortKeys::compare(const SortKeys &keysA, int a, const SortKeys &keysB,
+                                            int b)
+{
+    const Name &na = keysA.mNames[std::size_t(a)];
+    const Name &nb = keysB.mNames[std::size_t(b)];
     if (na.fallback >= 0 || nb.fallback >= 0) {
         Key scratchA;
         Key scratchB;
-        const int r = compareKeys(fallbackKey(a, scratchA), fallbackKey(b, scratchB));
+        const int r = compareKeys(keysA.fallbackKey(a, scratchA), keysB.fallbackKey(b, scratchB));
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
     // The steps of compareKeys, on the prepared segments.
     const int count = qMin(na.segmentCount, nb.segmentCount);
     for (int i = 0; i < count; ++i) {
-        const Segment &sa = mSegments[std::size_t(na.firstSegment + i)];
-        const Segment &sb = mSegments[std::size_t(nb.firstSegment + i)];
-        const int r = compareBytes(mBytes.data() + sa.key, sa.keyLength, mBytes.data() + sb.key,
+        const Segment &sa = keysA.mSegments[std::size_t(na.firstSegment + i)];
+        const Segment &sb = keysB.mSegments[std::size_t(nb.firstSegment + i)];
+        const int r = compareBytes(keysA.mBytes.data() + sa.key, sa.keyLength, keysB.mBytes.data() + sb.key,
                                    sb.keyLength);
         if (r == 0)
             continue;
         if (sa.byteClass != 1 && sb.byteClass != 1) {
-            const QStringRef ta(&mTexts[std::size_t(a)], sa.text, sa.textLength);
-            const QStringRef tb(&mTexts[std::size_t(b)], sb.text, sb.textLength);
+            const QStringRef ta(&keysA.mTexts[std::size_t(a)], sa.text, sa.textLength);
+            const QStringRef tb(&keysB.mTexts[std::size_t(b)], sb.text, sb.textLength);
             if (ta.startsWith(tb))
                 return -1;
             if (tb.startsWith(ta))

@@ -67,11 +67,19 @@ public:
     // that is not a strict weak ordering cannot make it run off the ends.
     template <typename T, typename LessThan>
     static void sort(QVector<T> &items, LessThan lessThan);
+    // The same sort on items[start, end).
+    template <typename T, typename LessThan>
+    static void sortRange(T *items, int start, int end, LessThan &lessThan);
+    // One step of it on items[start, end): a range of up to three items is
+    // put in order and -1 returned; otherwise the pivot is put in its final
+    // place, smaller items before it and greater after, and its place is
+    // returned. The two parts are then sorted on their own, so different
+    // parts may be sorted by different threads with the same result.
+    template <typename T, typename LessThan>
+    static int partitionRange(T *items, int start, int end, LessThan &lessThan);
 
 private:
     IChineseStringHelper() = default;
-    template <typename T, typename LessThan>
-    static void sortRange(QVector<T> &items, int start, int end, LessThan &lessThan);
 };
 
 // Names prepared once each for sorting many of them. Every segment is turned
@@ -90,6 +98,9 @@ public:
     int add(const QString &name);
     // The sign of compareKeys(makeKey(name a), makeKey(name b)).
     int compare(int a, int b) const;
+    // The same for name a of keysA and name b of keysB (so that a long list
+    // can be prepared in parts, each by a thread of its own).
+    static int compare(const SortKeys &keysA, int a, const SortKeys &keysB, int b);
 
 private:
     struct Segment
@@ -121,55 +132,21 @@ private:
 template <typename T, typename LessThan>
 void IChineseStringHelper::sort(QVector<T> &items, LessThan lessThan)
 {
-    sortRange(items, 0, items.size(), lessThan);
+    sortRange(items.data(), 0, items.size(), lessThan);
 }
 
 template <typename T, typename LessThan>
-void IChineseStringHelper::sortRange(QVector<T> &items, int start, int end, LessThan &lessThan)
+void IChineseStringHelper::sortRange(T *items, int start, int end, LessThan &lessThan)
 {
-    // [start, end) is sorted. The middle element becomes the pivot after the
-    // first, middle and last are put in order; the smaller part is sorted by
-    // recursion and the larger one by looping, which gives the same result as
-    // recursing on the left part and bounds the depth.
+    // The smaller part is sorted by recursion and the larger one by looping,
+    // which gives the same result as recursing on the left part and bounds
+    // the depth.
     for (;;) {
-        const int span = end - start;
-        if (span < 2)
+        const int pivot = partitionRange(items, start, end, lessThan);
+        if (pivot < 0)
             return;
-        int last = end - 1;
-        int pivot = start + span / 2;
-        if (lessThan(items[last], items[start]))
-            std::swap(items[last], items[start]);
-        if (span == 2)
-            return;
-        if (lessThan(items[pivot], items[start]))
-            std::swap(items[pivot], items[start]);
-        if (lessThan(items[last], items[pivot]))
-            std::swap(items[last], items[pivot]);
-        if (span == 3)
-            return;
-        std::swap(items[pivot], items[last]);
-
-        int low = start;
-        int high = last - 1;
-        while (low < high) {
-            while (low < high && lessThan(items[low], items[last]))
-                ++low;
-            while (high > low && lessThan(items[last], items[high]))
-                --high;
-            if (low < high) {
-                std::swap(items[low], items[high]);
-                ++low;
-                --high;
-            } else {
-                break;
-            }
-        }
-        if (low < last && lessThan(items[low], items[last]))
-            ++low;
-        std::swap(items[last], items[low]);
-
-        const int leftEnd = low;
-        const int rightStart = low + 1;
+        const int leftEnd = pivot;
+        const int rightStart = pivot + 1;
         if (leftEnd - start < end - rightStart) {
             sortRange(items, start, leftEnd, lessThan);
             start = rightStart;
@@ -178,4 +155,47 @@ void IChineseStringHelper::sortRange(QVector<T> &items, int start, int end, Less
             end = leftEnd;
         }
     }
+}
+
+template <typename T, typename LessThan>
+int IChineseStringHelper::partitionRange(T *items, int start, int end, LessThan &lessThan)
+{
+    // The middle element becomes the pivot after the first, middle and last
+    // are put in order.
+    const int span = end - start;
+    if (span < 2)
+        return -1;
+    int last = end - 1;
+    int pivot = start + span / 2;
+    if (lessThan(items[last], items[start]))
+        std::swap(items[last], items[start]);
+    if (span == 2)
+        return -1;
+    if (lessThan(items[pivot], items[start]))
+        std::swap(items[pivot], items[start]);
+    if (lessThan(items[last], items[pivot]))
+        std::swap(items[last], items[pivot]);
+    if (span == 3)
+        return -1;
+    std::swap(items[pivot], items[last]);
+
+    int low = start;
+    int high = last - 1;
+    while (low < high) {
+        while (low < high && lessThan(items[low], items[last]))
+            ++low;
+        while (high > low && lessThan(items[last], items[high]))
+            --high;
+        if (low < high) {
+            std::swap(items[low], items[high]);
+            ++low;
+            --high;
+        } else {
+            break;
+        }
+    }
+    if (low < last && lessThan(items[low], items[last]))
+        ++low;
+    std::swap(items[last], items[low]);
+    return low;
 }

@@ -25,7 +25,7 @@ const char *const kThumbnailEnding = "thumbnail.png";
 // The longest file name, in bytes, that common Linux file systems take.
 const int kNameLimit = 255;
 
-bool inList(const QString &suffix, std::initializer_list<const char *> list)
+bool inList(const QStringRef &suffix, std::initializer_list<const char *> list)
 {
     for (const char *entry : list) {
         if (suffix.compare(QLatin1String(entry), Qt::CaseInsensitive) == 0)
@@ -281,12 +281,20 @@ void Resource::fromMap(const QVariantMap &map)
 
 Resource::RowLayout Resource::RowLayout::of(const QSqlRecord &record)
 {
+    QStringList names;
+    for (int field = 0; field < record.count(); ++field)
+        names.append(record.fieldName(field));
+    return ofNames(names);
+}
+
+Resource::RowLayout Resource::RowLayout::ofNames(const QStringList &names)
+{
     // By exact name, the last of equal names, as a map made of the row has it.
     RowLayout layout;
     for (int i = 0; i < 8; ++i) {
         layout.columns[i] = -1;
-        for (int field = 0; field < record.count(); ++field) {
-            if (record.fieldName(field) == QLatin1String(kRowKeys[i]))
+        for (int field = 0; field < names.size(); ++field) {
+            if (names.at(field) == QLatin1String(kRowKeys[i]))
                 layout.columns[i] = field;
         }
     }
@@ -301,6 +309,21 @@ void Resource::fromRow(const QSqlQuery &query, const RowLayout &layout)
         const int at = layout.columns[column];
         return at < 0 ? QVariant() : query.value(at);
     });
+}
+
+void Resource::fromRowValues(const QVariant (&values)[8])
+{
+    if (!values[0].isValid())
+        return;
+    assign([&](int column) { return values[column]; });
+}
+
+bool Resource::storedAddDateText(QString &text) const
+{
+    if (!m_addDateRaw.isValid() || m_addDateRaw.userType() != QMetaType::QString)
+        return false;
+    text = m_addDateRaw.toString();
+    return true;
 }
 
 QVariantMap Resource::toMap() const
@@ -332,9 +355,20 @@ int Resource::typeFromSuffix(const QString &path)
     return typeFromSuffixOnly(path);
 }
 
+QStringRef Resource::suffixOf(const QString &path)
+{
+    // What QFileInfo::suffix gives, without making one for every row read:
+    // the text past the last '.' of the part after the last '/'.
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        return QStringRef();
+    return path.midRef(dot + 1);
+}
+
 int Resource::typeFromSuffixOnly(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix();
+    const QStringRef suffix = suffixOf(path);
     if (inList(suffix, {"avi", "wmv", "rmvb", "rm", "mp4", "mid", "3gp", "mpg", "mkv", "mov",
                         "mpeg", "m2v", "ts", "mts", "m2t", "m2ts", "flv", "f4v", "m4v", "dat",
                         "vob", "webm"}))

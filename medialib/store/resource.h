@@ -42,15 +42,25 @@ public:
     {
         int columns[8];
         static RowLayout of(const QSqlRecord &record);
+        // The same from the result's column names as the database gives them.
+        static RowLayout ofNames(const QStringList &names);
     };
     // As fromMap with the map of the query's current row, without making it.
     void fromRow(const QSqlQuery &query, const RowLayout &layout);
+    // As fromRow with the row's values already taken out, in RowLayout order
+    // (an invalid QVariant for a column the row lacks).
+    void fromRowValues(const QVariant (&values)[8]);
+    // The stored date text while addDate() has not yet turned it into a
+    // date; false once it has, or when the stored value is not text.
+    bool storedAddDateText(QString &text) const;
     QVariantMap toMap() const;
     IResourcePtr snapshot() const;
 
     static int typeFromSuffix(const QString &path);
     // The kind by suffix only, without asking whether the path is a folder.
     static int typeFromSuffixOnly(const QString &path);
+    // QFileInfo(path).suffix(), as a part of path.
+    static QStringRef suffixOf(const QString &path);
 
     // The thumbnail file of the media file at path inside thumbnailFolder.
     // Files of one folder whose names agree up to the first dot map to the

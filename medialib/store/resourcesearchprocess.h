@@ -27,6 +27,10 @@ public:
     // Runs statement and makes one resource per row; a rejected statement
     // gives an empty list and a debug line.
     static IResourcePtrList runStatement(const QString &statement, const QVariantList &values);
+    // The same through Qt's driver alone; runStatement reads an SQLite
+    // connection's rows from its handle, with the same results.
+    static IResourcePtrList runStatementThroughDriver(const QString &statement,
+                                                      const QVariantList &values);
 };
 
 // Resources of the folder whose name contains the text (ASCII letters match

@@ -41,6 +41,23 @@ void TestMedialibPinyin::encodesSegmentsInCodePage936()
             sample.append(QChar(ushort(c)));
     }
     QCOMPARE(IChineseStringHelper::encodeSegment(sample), codec->fromUnicode(sample));
+    // Every character alone and the whole plane at once; a few invisible
+    // characters (the soft hyphen among them) encode to nothing.
+    QString plane;
+    for (int c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString one = QString(QChar(ushort(c)));
+        plane += one;
+        if (IChineseStringHelper::encodeSegment(one) != codec->fromUnicode(one))
+            QFAIL(qPrintable(QStringLiteral("U+%1: %2, the codec gives %3")
+                                 .arg(c, 4, 16, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(IChineseStringHelper::encodeSegment(one).toHex()),
+                                      QString::fromLatin1(codec->fromUnicode(one).toHex()))));
+    }
+    QCOMPARE(IChineseStringHelper::encodeSegment(plane), codec->fromUnicode(plane));
+    const QString softHyphen = QString::fromUtf8("a\u00ad张");
+    QCOMPARE(IChineseStringHelper::encodeSegment(softHyphen), codec->fromUnicode(softHyphen));
     // A character code page 936 has no place for becomes a question mark.
     QCOMPARE(IChineseStringHelper::encodeSegment(QString::fromUtf8("\xF0\x9F\x98\x80")),
              QByteArray("?"));

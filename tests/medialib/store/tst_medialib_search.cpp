@@ -44,6 +44,8 @@ private slots:
     void unknownCodesAndFoldersFindNothing();
     void labelSearches();
     void folderSearches();
+    void rowsReadAsTheDriverReadsThem_data();
+    void rowsReadAsTheDriverReadsThem();
 
 private:
     QStringList expectedIds(const QString &where) const;
@@ -276,6 +278,12 @@ void TestMedialibSearch::mergedSearchesComeOnceInIdOrder()
          m_explorer->searchResources(all, {1, 0}, QStringLiteral("ab"), 7))
         unsorted.append(resource->id());
     QCOMPARE(unsorted, ids);
+
+    // One search alone is put in id order too.
+    QStringList single;
+    for (const IResourcePtr &resource : m_explorer->searchResources(all, {5}, QVariant(), 0))
+        single.append(resource->id());
+    QCOMPARE(single, sortedIds(everything));
 }
 
 void TestMedialibSearch::unknownCodesAndFoldersFindNothing()
@@ -337,6 +345,86 @@ void TestMedialibSearch::folderSearches()
     // empty folder.
     QCOMPARE(ids(m_explorer->searchFolders({1, 0}, abc->id())), QStringList{""} + both);
     QVERIFY(m_explorer->searchFolders({}, QVariant()).isEmpty());
+}
+
+void TestMedialibSearch::rowsReadAsTheDriverReadsThem_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QVariantList>("values");
+    const QString odd = QStringLiteral("(select * from resourceMananger where resourceId like '{odd-%')");
+    QTest::newRow("every column") << QStringLiteral("select * from %1").arg(odd) << QVariantList();
+    QTest::newRow("some columns")
+        << QStringLiteral("select resourceName, resourceId, isDelete from %1").arg(odd)
+        << QVariantList();
+    QTest::newRow("a name twice")
+        << QStringLiteral("select *, resourcePath as resourceName from %1").arg(odd)
+        << QVariantList();
+    QTest::newRow("qualified names")
+        << QStringLiteral("select r.resourceId, r.resourceName from resourceMananger r "
+                          "where r.resourceId like '{odd-%'")
+        << QVariantList();
+    QTest::newRow("bound text") << QStringLiteral("select * from %1 where resourceName = ?").arg(odd)
+                                << QVariantList{QString::fromUtf8("第2集")};
+    QTest::newRow("bound null text")
+        << QStringLiteral("select * from %1 where resourceName is ?").arg(odd)
+        << QVariantList{QString()};
+    QTest::newRow("bound number") << QStringLiteral("select * from %1 where ? = 1").arg(odd)
+                                  << QVariantList{1};
+    QTest::newRow("too few values")
+        << QStringLiteral("select * from %1 where resourceName = ?").arg(odd) << QVariantList();
+    QTest::newRow("two statements")
+        << QStringLiteral("select * from %1; select 1").arg(odd) << QVariantList();
+    QTest::newRow("rejected") << QStringLiteral("select * from nowhere") << QVariantList();
+    QTest::newRow("trailing space") << QStringLiteral("select * from %1 \n ").arg(odd)
+                                    << QVariantList();
+}
+
+void TestMedialibSearch::rowsReadAsTheDriverReadsThem()
+{
+    // Stored values of every kind the columns can hold, read from the
+    // connection's handle and through Qt's driver: the same resources.
+    QFETCH(QString, statement);
+    QFETCH(QVariantList, values);
+    static bool stored = false;
+    if (!stored) {
+        stored = true;
+        const QStringList rows = {
+            "'{odd-1}', '/m/a.mp4', 'plain', 'code', '2024-03-31T02:30:00.000', '12', '1920', "
+            "'1080', '0'",
+            "'{odd-2}', '/m/b.MP4', '第2集', '', '2024-10-27T02:30:00.000', 7, 640, 480, 1",
+            "'{odd-3}', null, null, null, null, null, null, null, null",
+            "'{odd-4}', '/m/c', 'a' || char(0) || 'b', x'6869', 1700000000, 1.5, '00', '01', '00'",
+            "'{odd-5}', '/m/.d', 'é😀', 'x', '2024-03-31 10:00:00', 3.0, ' 12', '-5', 'false'",
+            "'{odd-6}', '/m/e.jpg', x'ff00', 2.5, '', '', '1e3', '+7', 'true'",
+            "'{odd-7}', '/m/f.png', '', 'Ünïcode', '2024-03-31T10:00:00.000Z', '9', "
+            "'999999999', '1234567890', '2'",
+            "'{odd-8}', '/m/g.pdf', 'x' || char(55357), 'code', '２０２４', '0', '0', '', 'FALSE'",
+            "'{odd-9}', '/m/h.avi', cast(x'c3' as text), cast(x'e282' as text), 'a', '1', '012', "
+            "'0x10', ' 1'"};
+        for (const QString &row : rows)
+            QVERIFY(StoreFixture::exec(
+                m_db, QStringLiteral("insert into resourceMananger values(%1)").arg(row)));
+    }
+    const IResourcePtrList direct = ResourceSearchProcess::runStatement(statement, values);
+    const IResourcePtrList driver = ResourceSearchProcess::runStatementThroughDriver(statement, values);
+    QCOMPARE(direct.size(), driver.size());
+    for (int i = 0; i < direct.size(); ++i) {
+        const IResourcePtr &a = direct.at(i);
+        const IResourcePtr &b = driver.at(i);
+        QCOMPARE(a->id(), b->id());
+        QCOMPARE(a->id().isNull(), b->id().isNull());
+        QCOMPARE(a->path(), b->path());
+        QCOMPARE(a->name(), b->name());
+        QCOMPARE(a->name().isNull(), b->name().isNull());
+        QCOMPARE(a->featureCode(), b->featureCode());
+        QCOMPARE(a->type(), b->type());
+        QCOMPARE(a->resolution(), b->resolution());
+        QCOMPARE(a->isDelete(), b->isDelete());
+        QCOMPARE(a->addDate(), b->addDate());
+        QCOMPARE(a->addDate().isValid(), b->addDate().isValid());
+    }
+    if (QByteArray(QTest::currentDataTag()) == "every column")
+        QCOMPARE(direct.size(), 9);
 }
 
 QTEST_MAIN(TestMedialibSearch)

@@ -11,12 +11,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
+#include <numeric>
 
 namespace {
 
-IResourcePtr makeResource(const QString &path, const QString &name,
-                          const QDateTime &added = QDateTime())
+// A resource as a search reads it back: added is the stored value (text,
+// as the database gives it, or a date).
+IResourcePtr makeStoredResource(const QString &path, const QString &name, const QVariant &added)
 {
     static int next = 0;
     QVariantMap map;
@@ -27,6 +30,108 @@ IResourcePtr makeResource(const QString &path, const QString &name,
     Resource *resource = new Resource;
     resource->fromMap(map);
     return IResourcePtr(resource);
+}
+
+IResourcePtr makeResource(const QString &path, const QString &name,
+                          const QDateTime &added = QDateTime())
+{
+    return makeStoredResource(path, name, added);
+}
+
+// A resource of another kind than the store's, with a fixed size.
+class FixedResource : public IResource
+{
+public:
+    FixedResource(const QString &id, qint64 size) : m_id(id), m_size(size) {}
+    QString id() const override { return m_id; }
+    bool isAvailable() const override { return false; }
+    void refresh() override {}
+    QString featureCode() const override { return QString(); }
+    QString name() const override { return m_id; }
+    void setName(const QString &) override {}
+    void setDelete(bool) override {}
+    bool isDelete() const override { return false; }
+    int type() const override { return 0; }
+    QString path() const override { return QString(); }
+    QPixmap thumbnail() const override { return QPixmap(); }
+    QString thumbnailPath() const override { return QString(); }
+    QSize resolution() const override { return QSize(); }
+    qint64 fileSize() const override { return m_size; }
+    QDateTime addDate() const override { return QDateTime(); }
+    QString suffix() const override { return QString(); }
+
+private:
+    QString m_id;
+    qint64 m_size;
+};
+
+// Sets the time zone for the life of the object (Qt reads it again for
+// every local date and time).
+class TimeZoneScope
+{
+public:
+    explicit TimeZoneScope(const QByteArray &zone)
+        : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
+
+// Stored dates around changes of the clocks (in the zones the date test
+// sets), far from them, equal ones, and texts of other forms.
+QVariantList storedDates()
+{
+    QVariantList dates;
+    const char *const days[] = {"2024-03-30", "2024-03-31", "2024-04-01", "2024-04-06",
+                                "2024-04-07", "2024-10-05", "2024-10-06", "2024-10-26",
+                                "2024-10-27", "2024-10-28", "2011-12-29", "2011-12-30",
+                                "2011-12-31", "2024-07-01", "2024-01-15", "1970-01-01"};
+    int step = 0;
+    for (const char *day : days) {
+        for (int minutes = 0; minutes < 24 * 60; minutes += 37) {
+            ++step;
+            dates.append(QStringLiteral("%1T%2:%3:%4.%5")
+                             .arg(QLatin1String(day))
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                             .arg(step * 7 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(step * 131 % 1000, 3, 10, QLatin1Char('0')));
+        }
+    }
+    const QStringList odd = {
+        "2024-03-31T02:30:00.000", "2024-03-31T02:30:00.000", "2024-10-27T02:30:00.000",
+        "2024-10-27T02:30:00.000", "2024-10-27T01:59:59.999", "2024-10-27T03:00:00.000",
+        "2024-04-07T01:45:00.000", "2024-10-06T02:15:00.000", "2011-12-30T12:00:00.000",
+        "2024-03-31T02:30:00", "2024-03-31 10:00:00.000", "2024-03-31T24:00:00.000",
+        "2024-02-30T10:00:00.000", "2024-03-31T10:00:00.000Z", "2024-03-31T10:00:00.000+05:00",
+        "2024-10-27T02:30:00.000+01:00", "1969-12-31T23:59:59.999", "0001-01-01T00:00:00.000",
+        "0000-01-01T00:00:00.000", "9999-12-31T23:59:59.999", "2024-3-31T10:00:00.000",
+        "2024-03-31T10:00:60.000", "2024-03-31T10:60:00.000", "2024-03-31T10:00:00.0000",
+        "2024-03-31t10:00:00.000", "abc", "", " 2024-03-31T10:00:00.000",
+        QString::fromUtf8("２０２４-03-31T10:00:00.000"), "2024-07-01T12:00:00.000",
+        "2024-07-01T12:00:00.000", "2024-01-15T12:00:00.000"};
+    for (const QString &text : odd)
+        dates.append(text);
+    dates.append(QVariant(QVariant::String)); // NULL
+    dates.append(QVariant(QVariant::String));
+    dates.append(qlonglong(1700000000));
+    dates.append(QDateTime(QDate(2024, 10, 27), QTime(2, 30)));
+    dates.append(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC));
+    dates.append(QDateTime());
+    return dates;
 }
 
 QStringList namesOf(const IResourcePtrList &list)
@@ -183,6 +288,10 @@ private slots:
     void preparedNamesCompareAsTheNames();
     void variedNamesInTheOrderOfTheComparison_data();
     void variedNamesInTheOrderOfTheComparison();
+    void storedDatesInTheOrderOfQDateTime_data();
+    void storedDatesInTheOrderOfQDateTime();
+    void sizesReadOnceAsTheyAreNow();
+    void longNameListsInTheSameOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -458,6 +567,132 @@ void TestMedialibSort::variedNamesInTheOrderOfTheComparison()
     });
     const IResourcePtrList sorted = strategy(code)->sortResources(list);
     QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
+}
+
+void TestMedialibSort::storedDatesInTheOrderOfQDateTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("rotation");
+    const QList<QByteArray> zones = {
+        "UTC0",
+        // Central Europe: an hour forward at 02:00 on the last Sunday of
+        // March, back at 03:00 on the last Sunday of October.
+        "CET-1CEST,M3.5.0,M10.5.0/3",
+        // Half an hour, as on Lord Howe Island.
+        "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+        // Two hours at once.
+        "XST3XDT1,M3.5.0,M10.5.0",
+        // Samoa skipped 2011-12-30 (from the system's zone files).
+        "Pacific/Apia", "Europe/Berlin"};
+    for (const QByteArray &zone : zones) {
+        for (int code : {5, 6}) {
+            for (int rotation : {0, 101})
+                QTest::newRow(qPrintable(QStringLiteral("%1 sort %2 from %3")
+                                             .arg(QString::fromLatin1(zone))
+                                             .arg(code)
+                                             .arg(rotation)))
+                    << zone << code << rotation;
+        }
+    }
+}
+
+void TestMedialibSort::storedDatesInTheOrderOfQDateTime()
+{
+    // The date orders read the stored text themselves; the order must be
+    // the one QDateTime's comparison of addDate() gives, ties (by id)
+    // included, in zones with changes of the clocks, on texts of every form.
+    QFETCH(QByteArray, zone);
+    QFETCH(int, code);
+    QFETCH(int, rotation);
+    const TimeZoneScope scope(zone);
+    QVariantList dates = storedDates();
+    std::rotate(dates.begin(), dates.begin() + rotation % dates.size(), dates.end());
+    IResourcePtrList list;
+    for (int i = 0; i < dates.size(); ++i)
+        list.append(makeStoredResource(m_dir.filePath(QStringLiteral("date-%1.mp4").arg(i)),
+                                       QStringLiteral("date-%1").arg(i), dates.at(i)));
+    // The strategy first: a date the system could read two ways (a repeated
+    // hour) is then read by the reference as the strategy read it.
+    const IResourcePtrList sorted = strategy(code)->sortResources(list);
+    QVector<IResourcePtr> reference = list.toVector();
+    referenceSort(reference, 0, reference.size(), [&](const IResourcePtr &a, const IResourcePtr &b) {
+        return code == 5 ? b->addDate() < a->addDate() : a->addDate() < b->addDate();
+    });
+    QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
+}
+
+void TestMedialibSort::sizesReadOnceAsTheyAreNow()
+{
+    // Enough files for the sizes to be read by several threads, some
+    // missing, resources of another kind among them; a file that changes
+    // on disk sorts by its new size at the next sort.
+    const int count = 9000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QRandomGenerator random(11);
+    IResourcePtrList list;
+    QString changing;
+    for (int i = 0; i < count; ++i) {
+        if (i % 97 == 5) {
+            list.append(IResourcePtr(new FixedResource(QStringLiteral("{fixed-%1}").arg(i),
+                                                       qint64(random.bounded(6)) - 1)));
+            continue;
+        }
+        const QString path = dir.filePath(QStringLiteral("s%1.mp4").arg(i));
+        const int size = int(random.bounded(8)) - 1; // -1: no file
+        if (size >= 0)
+            QVERIFY(StoreFixture::writeFile(path, QByteArray(size, 'x')));
+        if (i == count / 2)
+            changing = path;
+        list.append(makeResource(path, QStringLiteral("s%1").arg(i)));
+    }
+    list.append(makeResource(QString(), QStringLiteral("no path")));
+    list.append(makeResource(QStringLiteral(":/nowhere.mp4"), QStringLiteral("resource path")));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    list.append(makeResource(folder.path(), QStringLiteral("a folder")));
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            QVERIFY(StoreFixture::writeFile(changing, QByteArray(100000, 'x')));
+        for (int code : {1, 2}) {
+            const IResourcePtrList sorted = strategy(code)->sortResources(list);
+            QVector<IResourcePtr> reference = list.toVector();
+            referenceSort(reference, 0, reference.size(), [&](const IResourcePtr &a, const IResourcePtr &b) {
+                const qint64 sizeA = qMax<qint64>(0, a->fileSize());
+                const qint64 sizeB = qMax<qint64>(0, b->fileSize());
+                return code == 1 ? sizeA > sizeB : sizeA < sizeB;
+            });
+            QCOMPARE(idsOf(sorted), idsOf(IResourcePtrList(reference.toList())));
+            if (round == 1)
+                QCOMPARE(sorted.at(code == 1 ? 0 : sorted.size() - 1)->path(), changing);
+        }
+    }
+}
+
+void TestMedialibSort::longNameListsInTheSameOrder()
+{
+    // A list long enough for the sorting to be shared out to threads, with
+    // many equal names: the order of the reference, ties included.
+    QRandomGenerator random(5);
+    IResourcePtrList list;
+    for (int i = 0; i < 20000; ++i)
+        list.append(makeResource(m_dir.filePath(QStringLiteral("long-%1.mp4").arg(i)),
+                                 randomName(random)));
+    IChineseStringHelper::SortKeys keys;
+    for (const IResourcePtr &resource : qAsConst(list))
+        keys.add(resource->name().toLower());
+    for (int code : {3, 4}) {
+        QVector<int> reference(list.size());
+        std::iota(reference.begin(), reference.end(), 0);
+        referenceSort(reference, 0, reference.size(), [&](int a, int b) {
+            return code == 3 ? keys.compare(a, b) > 0 : keys.compare(a, b) < 0;
+        });
+        QStringList expected;
+        for (int index : qAsConst(reference))
+            expected.append(list.at(index)->id());
+        QCOMPARE(idsOf(strategy(code)->sortResources(list)), expected);
+    }
 }
 
 QTEST_MAIN(TestMedialibSort)
