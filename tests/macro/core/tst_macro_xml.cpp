@@ -3,6 +3,7 @@
 #include "macro/core/lumacro.h"
 #include "macro/core/lumacromanager.h"
 #include "macro/core/lumacroxml.h"
+#include "tests/support/sanitizer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -406,7 +407,15 @@ private slots:
         QCOMPARE(result.failed, refused);
         qInfo("%s: %d bytes in %.1f ms, an ordinary file of that size in %.1f ms (x%.2f)", QTest::currentDataTag(),
               int(xml.size()), ms, reference, ms / reference);
-        QVERIFY2(ms <= 3 * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
+#ifdef LUMARET_UNDER_SANITIZER
+        // The sanitizer's allocator copies and maps every large block afresh,
+        // which the long texts pay for much more than the reference; a read
+        // that scans its input again and again is still far beyond this.
+        const double slack = 8;
+#else
+        const double slack = 3;
+#endif
+        QVERIFY2(ms <= slack * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
     }
 
     void stopEndsTheReadBetweenTokens()
