@@ -68,13 +68,15 @@ function(lumaret_include_root target scope folder)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 
-# lumaret_add_test(<name> SOURCES <files...> LIBS <targets...> [XVFB] [TIMEOUT <s>])
+# lumaret_add_test(<name> SOURCES <files...> LIBS <targets...> [XVFB] [TIMEOUT <s>]
+#                  [ASAN_OPTIONS <option=value...>])
 # Builds one Qt Test executable and registers it with CTest. Every test runs
 # through tests/isolate.sh, which gives it a fresh HOME, XDG_CONFIG_HOME and
 # registry folder and defaults QT_QPA_PLATFORM to offscreen. XVFB runs it under
-# a virtual X display instead, for tests that need a real window.
+# a virtual X display instead, for tests that need a real window. ASAN_OPTIONS
+# adds run-time options for this test in the address-sanitizer build.
 function(lumaret_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;ASAN_OPTIONS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test lumaret_testsupport lumaret_warnings ${T_LIBS})
   if(T_XVFB)
@@ -88,21 +90,24 @@ function(lumaret_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  lumaret_sanitizer_environment(${name})
+  lumaret_sanitizer_environment(${name} ${T_ASAN_OPTIONS})
 endfunction()
 
+# lumaret_sanitizer_environment(<test> [<option=value>...])
 # Run-time options of the sanitizer build for one CTest entry. The FFmpeg and
 # Qt libraries are not instrumented; their internal synchronisation is
 # suppressed for ThreadSanitizer. AddressSanitizer runs with leak detection
 # on; tests/lsan.supp names the few leaks that belong to third-party libraries
-# (child processes started by a test inherit the same options).
+# (child processes started by a test inherit the same options). Further
+# options are added to ASAN_OPTIONS for this test only.
 function(lumaret_sanitizer_environment test)
   if(LUMARET_SANITIZE STREQUAL "thread")
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/modules/libtranscode/tsan.supp")
   elseif(LUMARET_SANITIZE STREQUAL "address")
+    string(JOIN ":" asan_options detect_leaks=1 ${ARGN})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1"
+      "ASAN_OPTIONS=${asan_options}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()
 endfunction()

@@ -160,13 +160,8 @@ void DecodeOperator::resetInstanceForTest()
     s_instance = nullptr;
     if (!old)
         return;
-    // An object whose threads still run is kept to the end of the process;
-    // otherwise it goes with its threads and, last, its settings store.
-    if (old->pool->isRunning() || old->m_advertisingThread->isRunning()) {
-        static QList<DecodeOperator *> retired;
-        retired.append(old);
-        return;
-    }
+    // The threads go first (each stops and waits for its own work), as they
+    // may read the settings until then; the settings store goes last.
     delete old->pool;
     delete old->m_advertisingThread;
     delete old->settings;

@@ -100,8 +100,8 @@ public:
     QString contentServerUrl() const;
 
     // For tests: forget the instance so the next instance() builds a fresh
-    // object on the current settings store. The old object is deleted, or kept
-    // to the end of the process while threads it owns still run.
+    // object on the current settings store. The old object is deleted, after
+    // the threads it owns have stopped.
     static void resetInstanceForTest();
 
 signals:

@@ -3,16 +3,10 @@
 // Crash report tests run a child program that really faults and read the
 // report it leaves behind.
 
+#include "tests/support/sanitizer.h"
+
 #include <QByteArray>
 #include <QString>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMARET_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LUMARET_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace CrashReport {
 

@@ -4,6 +4,7 @@
 #include "macro/core/lutelnetmanager.h"
 #include "tests/macro/fakeconsole.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -224,6 +225,14 @@ private slots:
         QVERIFY(connectTo(console, 1));
         QList<QPair<QString, int>> lines = {{"Go Executor 1", 0}, {"Label Group 1 \"前排\"", 300},
                                             {"Off Executor 1", 0}, {"Go Macro 2", 0}};
+        // The spacing is timed where the lines are written: the fake console
+        // shares this thread, and a busy machine can hand it two lines in one
+        // read.
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> sentAt;
+        QMetaObject::Connection timing = connect(&queue, &LuConsoleSendQueue::lineSent, this,
+                                                 [&](int, const QString &) { sentAt << clock.elapsed(); });
         QVERIFY(queue.start(lines));
         QVERIFY(!queue.start(lines)); // one send at a time
         lines[1].first = "edited after the start";
@@ -232,10 +241,11 @@ private slots:
         QVERIFY(console.waitForLines(4));
         QCOMPARE(console.lineTexts(), (QList<QByteArray>{"Go Executor 1", "Label Group 1 \"\xe5\x89\x8d\xe6\x8e\x92\"",
                                                          "Off Executor 1", "Go Macro 2"}));
-        const QList<FakeConsole::Line> got = console.lines();
-        QVERIFY2(got[1].atMs - got[0].atMs >= 285, qPrintable(QString::number(got[1].atMs - got[0].atMs)));
-        for (int i = 2; i < got.size(); ++i)
-            QVERIFY2(got[i].atMs - got[i - 1].atMs >= 8, qPrintable(QString::number(got[i].atMs - got[i - 1].atMs)));
+        disconnect(timing);
+        QCOMPARE(sentAt.size(), 4);
+        QVERIFY2(sentAt[1] - sentAt[0] >= 285, qPrintable(QString::number(sentAt[1] - sentAt[0])));
+        for (int i = 2; i < sentAt.size(); ++i)
+            QVERIFY2(sentAt[i] - sentAt[i - 1] >= 8, qPrintable(QString::number(sentAt[i] - sentAt[i - 1])));
 
         // The line lost while waiting: the rest is not sent.
         QVERIFY(queue.start({{"one", 0}, {"two", 400}}));

@@ -3,6 +3,7 @@
 #include "macro/core/lumacro.h"
 #include "macro/core/lumacromanager.h"
 #include "macro/core/lumacroxml.h"
+#include "tests/support/sanitizer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -398,12 +399,20 @@ private slots:
         LuMacroXml::ReadResult result;
         int delivered = 0;
         const QByteArray ordinary = ordinaryFile(xml.size());
+#ifdef LUMARET_UNDER_SANITIZER
+        // The sanitizer's allocator copies and maps every large block afresh,
+        // which the long texts pay for much more than the reference; a read
+        // that scans its input again and again is still far beyond this.
+        const double slack = 8;
+#else
+        const double slack = 3;
+#endif
         // A busy machine (memory handed out slowly, most of all for one long
         // text) can slow one side for a while: up to three tries. A file that
         // takes more than linear time is over the bound in every one.
         double reference = 0;
         double ms = 0;
-        for (int attempt = 0; attempt < 3 && (attempt == 0 || ms > 3 * reference); ++attempt) {
+        for (int attempt = 0; attempt < 3 && (attempt == 0 || ms > slack * reference); ++attempt) {
             // Per byte of this file: the ordinary one is a little larger.
             reference = readMs(ordinary, &result, &delivered) * xml.size() / ordinary.size();
             QVERIFY2(!result.failed, qPrintable(result.message));
@@ -413,7 +422,7 @@ private slots:
         }
         qInfo("%s: %d bytes in %.1f ms, an ordinary file of that size in %.1f ms (x%.2f)", QTest::currentDataTag(),
               int(xml.size()), ms, reference, ms / reference);
-        QVERIFY2(ms <= 3 * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
+        QVERIFY2(ms <= slack * reference, qPrintable(QString("%1 ms against %2 ms").arg(ms).arg(reference)));
     }
 
     void stopEndsTheReadBetweenTokens()

@@ -137,6 +137,10 @@ void TestTranscodeProgress::cleanup()
 {
     DecodeOperator::instance()->stopDecode();
     QTRY_VERIFY_WITH_TIMEOUT(!pool()->isRunning() && !pool()->isDecoding(), 30000);
+    // The page keeps its choices in the settings; the next case starts from
+    // H.264 video and the first audio mode, whatever this one chose.
+    store()->setValue(QStringLiteral("videoTranscoderMode"), 0);
+    store()->setValue(QStringLiteral("audioTranscoderMode"), 0);
 }
 
 void TestTranscodeProgress::formAndRows()
@@ -504,6 +508,7 @@ void TestTranscodeProgress::escapeDuringBatchLeavesNoPartialFile()
     harness.page->addUrls({QUrl::fromLocalFile(m_dir.path() + QStringLiteral("/long"))});
     QCOMPARE(harness.page->listedFiles().size(), sources.size());
     QSignalSpy started(pool(), &DecdeThreadPool::threadDecodeOnceBeginSignal);
+    QSignalSpy endedJobs(pool(), &DecdeThreadPool::threadDecodeOnceEndSignal);
     QList<int> startedRows;
     QObject scope;
     connect(pool(), &DecdeThreadPool::threadDecodeOnceBeginSignal, &scope,
@@ -514,6 +519,8 @@ void TestTranscodeProgress::escapeDuringBatchLeavesNoPartialFile()
     QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 2, 10000);
     // Each started job shows on its worker's row until it ends.
     QVERIFY(!startedRows.contains(-1));
+    // The stop comes in the middle of the encodes.
+    QCOMPARE(endedJobs.count(), 0);
 
     QElapsedTimer timer;
     timer.start();
