@@ -392,10 +392,7 @@ IFolderPtrList Explorer::searchFolders(QList<int> searchTypes, const QVariant &p
 bool Explorer::addResourcesToFolder(const QStringList &resourcePaths, const QString &folderId,
                                     QString &error)
 {
-    const IFolderPtr folder = m_folderManager->folderById(folderId);
-    // A folder without a row would get relations that no folder shows, and
-    // its resources would leave "unclassified" for nowhere.
-    if (!folder || folder->id().isEmpty() || folder->id() != folderId)
+    if (!isStoredFolder(folderId))
         return true;
     QStringList ids;
     for (const QString &path : resourcePaths) {
@@ -403,8 +400,16 @@ bool Explorer::addResourcesToFolder(const QStringList &resourcePaths, const QStr
         if (resource)
             ids.append(resource->id());
     }
-    m_resFolderRelationManager->addRelations(ids, folder->id(), error);
+    m_resFolderRelationManager->addRelations(ids, folderId, error);
     return true;
+}
+
+bool Explorer::isStoredFolder(const QString &folderId)
+{
+    // A folder without a row would get relations that no folder shows, and
+    // its resources would leave "unclassified" for nowhere.
+    const IFolderPtr folder = m_folderManager->folderById(folderId);
+    return folder && !folder->id().isEmpty() && folder->id() == folderId;
 }
 
 bool Explorer::removeResourcesFromFolder(const QStringList &resourcePaths,
@@ -456,15 +461,18 @@ IResFolderRelationManager *Explorer::resFolderRelationManager()
 void Explorer::onResourceAdd(IResourcePtrList resList)
 {
     emit resourceAdd(resList);
-    QStringList paths;
+    // The import hands over the stored resources themselves: relating them
+    // by their ids spares looking every path up again, which reads the whole
+    // resource table each time (it has no index on the path).
+    QStringList ids;
     for (const IResourcePtr &resource : qAsConst(resList))
-        paths.append(resource->path());
+        ids.append(resource->id());
     const IFolderPtrList selected = FolderSelector::instance()->selectedFolders();
     for (const IFolderPtr &folder : selected) {
-        if (!folder || folder->type() != FolderTypeOrdinary)
+        if (!folder || folder->type() != FolderTypeOrdinary || !isStoredFolder(folder->id()))
             continue;
         QString error;
-        addResourcesToFolder(paths, folder->id(), error);
+        m_resFolderRelationManager->addRelations(ids, folder->id(), error);
     }
 }
 
