@@ -18,7 +18,8 @@
 #    Each size is imported twice: with "所有" shown, and "into a user folder"
 #    (a user folder made and shown before the import, so the store relates
 #    every new resource to it after the last one is stored; same targets,
-#    and every picture must end up related to the folder once).
+#    and every picture must end up related to the folder once; the relating
+#    step itself is shown beside the longest stall).
 # 2. copies of a 12-megapixel JPEG and of a 1080p clip (10 s) imported
 #    through the store one by one: the median time per file (targets 250 ms
 #    and 80 ms), against a reference measured in the same run: the picture
@@ -125,8 +126,10 @@ for folder, existing in [(f, e) for f in (False, True) for e in targets]:
         shown = [r for r in runs if r["existing"] == existing and not r.get("folder", False)]
         base = statistics.median(max(r["importStallMs"], r["refreshStallMs"]) for r in shown)
         worst = max(med("importStallMs"), med("refreshStallMs"))
-        print("%-46s %.1f ms longest stall, %.1f ms with \"所有\" shown, ratio %.2f"
-              % ("%s: against all shown" % label, worst, base, worst / base if base else 0))
+        print("%-46s %.1f ms longest stall, %.1f ms with \"所有\" shown, ratio %.2f; "
+              "relating step %.1f ms (median)"
+              % ("%s: against all shown" % label, worst, base, worst / base if base else 0,
+                 med("relateMs")))
     if existing == 0 and not folder:
         ratios = [r["importMs"] / r["referenceMs"] for r in mine if r["referenceMs"]]
         print("%-46s %.0f ms through the frame, %.0f ms store alone, ratio %.2f (median)"

@@ -312,6 +312,15 @@ int main(int argc, char **argv)
     double lastAddingMs = 0;
     QObject::connect(explorer, &IExplorer::resourceAdding, &frame,
                      [&](qulonglong) { lastAddingMs = meter.nowMs(); });
+    // The step that relates the new resources to the shown user folder,
+    // with the views taking the relations in: from the end of the views'
+    // handling of the new resources to the end of that of the relations.
+    double relateFromMs = 0;
+    double relateMs = 0;
+    QObject::connect(explorer, &IExplorer::resourceAdd, &frame,
+                     [&](IResourcePtrList) { relateFromMs = meter.nowMs(); });
+    QObject::connect(explorer, &IExplorer::resFolderRelationAdd, &frame,
+                     [&](IResFolderRelationPtrList) { relateMs = meter.nowMs() - relateFromMs; });
     QTimer::singleShot(50, &frame, [&] {
         meter.start();
         clock.start();
@@ -364,6 +373,7 @@ int main(int argc, char **argv)
                        {"existing", existing},
                        {"folder", intoFolder},
                        {"related", related},
+                       {"relateMs", relateMs},
                        {"fillMs", fillMs},
                        {"rows", rows},
                        {"gridItems", grid->listWidget()->count()},
