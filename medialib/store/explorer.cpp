@@ -14,6 +14,7 @@
 #include "medialib/store/resourcesearchprocess.h"
 #include "medialib/store/resourcesortprocess.h"
 #include "medialib/store/sqlitecommand.h"
+#include "medialib/store/storequery.h"
 
 #include <algorithm>
 #include <vector>
@@ -463,16 +464,33 @@ void Explorer::onResourceAdd(IResourcePtrList resList)
     emit resourceAdd(resList);
     // The import hands over the stored resources themselves: relating them
     // by their ids spares looking every path up again, which reads the whole
-    // resource table each time (it has no index on the path).
+    // resource table each time (it has no index on the path). Only those
+    // still stored are related: the event loop may have run during the
+    // import, and a resource removed meanwhile must not leave a relation.
     QStringList ids;
-    for (const IResourcePtr &resource : qAsConst(resList))
+    QStringList paths;
+    for (const IResourcePtr &resource : qAsConst(resList)) {
         ids.append(resource->id());
+        paths.append(resource->path());
+    }
+    QSet<QString> stored;
+    QString error;
+    const bool known = StoreQuery::collectAmong(
+        QStringLiteral("select resourceId from resourceMananger where resourceId in (%1)"),
+        QVariantList(), ids, stored, error);
+    QStringList present;
+    for (const QString &id : qAsConst(ids)) {
+        if (stored.contains(id))
+            present.append(id);
+    }
     const IFolderPtrList selected = FolderSelector::instance()->selectedFolders();
     for (const IFolderPtr &folder : selected) {
-        if (!folder || folder->type() != FolderTypeOrdinary || !isStoredFolder(folder->id()))
+        if (!folder || folder->type() != FolderTypeOrdinary)
             continue;
-        QString error;
-        m_resFolderRelationManager->addRelations(ids, folder->id(), error);
+        if (!known)
+            addResourcesToFolder(paths, folder->id(), error);
+        else if (isStoredFolder(folder->id()))
+            m_resFolderRelationManager->addRelations(present, folder->id(), error);
     }
 }
 

@@ -500,14 +500,19 @@ void TestMedialibBrowserRefresh::importRelatesToSelectedFolders_data()
     QTest::addColumn<bool>("storedPaths");
     QTest::addColumn<bool>("repeats");
     QTest::addColumn<bool>("tree");
+    // Whether the first new resource is removed again while the import runs
+    // (its progress announcement may run the event loop).
+    QTest::addColumn<bool>("removedDuring");
     const QStringList user{QStringLiteral("user")};
-    QTest::newRow("empty folder") << QStringList{"empty"} << false << false << false;
-    QTest::newRow("folder holding some of the paths") << user << true << false << false;
-    QTest::newRow("duplicates in the import list") << user << false << true << false;
-    QTest::newRow("nested folder on disk") << user << false << false << true;
+    QTest::newRow("empty folder") << QStringList{"empty"} << false << false << false << false;
+    QTest::newRow("folder holding some of the paths") << user << true << false << false << false;
+    QTest::newRow("duplicates in the import list") << user << false << true << false << false;
+    QTest::newRow("nested folder on disk") << user << false << false << true << false;
     QTest::newRow("two user folders and all")
-        << QStringList{"all", "user", "empty"} << true << true << false;
-    QTest::newRow("only stored paths") << user << true << false << false;
+        << QStringList{"all", "user", "empty"} << true << true << false << false;
+    QTest::newRow("only stored paths") << user << true << false << false << false;
+    QTest::newRow("new resource removed during the import")
+        << QStringList{"user", "empty"} << false << false << false << true;
 }
 
 void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
@@ -516,6 +521,7 @@ void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
     QFETCH(bool, storedPaths);
     QFETCH(bool, repeats);
     QFETCH(bool, tree);
+    QFETCH(bool, removedDuring);
 
     ResourceViewPanel *panel = m_frame->resourceViewPanel();
     panel->searchLineEdit()->clear();
@@ -571,10 +577,19 @@ void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
     connect(explorer, &IExplorer::resourceAddFinished, &context, [&](qulonglong count) {
         events.append(QStringLiteral("resourceAddFinished %1").arg(count));
     });
+    QString removed;
+    if (removedDuring) {
+        connect(explorer, &IExplorer::resourceAdding, &context, [&](qulonglong count) {
+            QString removeError;
+            if (count == 2 && explorer->removeResources({fresh.first()}, removeError))
+                removed = fresh.first();
+        });
+    }
     IResFolderRelationManager *relations = explorer->resFolderRelationManager();
     const IResFolderRelationPtrList before = relations->allRelations();
 
     const IResourcePtrList added = explorer->addResources(paths, error);
+    QCOMPARE(removed.isEmpty(), !removedDuring);
 
     // Every new file stored once, in list order; each shown user folder
     // gets the new resources it does not hold yet, announced together after
@@ -597,6 +612,8 @@ void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
             continue;
         QStringList made;
         for (const IResourcePtr &resource : added) {
+            if (resource->path() == removed)
+                continue;
             const QString pair = resource->id() + QLatin1Char('>') + folder->id();
             if (!expectedPairs.contains(pair)) {
                 expectedPairs.append(pair);
