@@ -15,6 +15,11 @@
 #    exactly what a search of the library gives. In the empty case the import
 #    time is set against the store alone importing as many pictures in the
 #    same run (the cost of the bar and the views).
+#    Each size is imported twice: with "所有" shown, and "into a user folder"
+#    (a user folder made and shown before the import, so the store relates
+#    every new resource to it after the last one is stored; same targets,
+#    and every picture must end up related to the folder once; the relating
+#    step itself is shown beside the longest stall).
 # 2. copies of a 12-megapixel JPEG and of a 1080p clip (10 s) imported
 #    through the store one by one: the median time per file (targets 250 ms
 #    and 80 ms), against a reference measured in the same run: the picture
@@ -45,16 +50,21 @@ run() {
 
 results=$work/results
 : > "$results"
-for existing in 0 10000 100000; do
-    i=0
-    while [ "$i" -lt "$rounds" ]; do
-        data=$work/data-$existing-$i
-        mkdir -p "$data"
-        line=$(run "$drv" "$data" "$count" "$existing")
-        [ -n "$line" ] || { echo "the driver gave no result ($existing rows)"; exit 1; }
-        echo "$line" >> "$results"
-        rm -rf "$data"
-        i=$((i + 1))
+for mode in all folder; do
+    flag=""
+    [ "$mode" = folder ] && flag=--folder
+    for existing in 0 10000 100000; do
+        i=0
+        while [ "$i" -lt "$rounds" ]; do
+            data=$work/data-$mode-$existing-$i
+            mkdir -p "$data"
+            # shellcheck disable=SC2086
+            line=$(run "$drv" $flag "$data" "$count" "$existing")
+            [ -n "$line" ] || { echo "the driver gave no result ($existing rows, $mode)"; exit 1; }
+            echo "$line" >> "$results"
+            rm -rf "$data"
+            i=$((i + 1))
+        done
     done
 done
 
@@ -85,14 +95,20 @@ ok = True
 def check(name, good, text):
     global ok
     ok = ok and good
-    print("%-30s %s  %s" % (name, text, "ok" if good else "MISSED"))
+    print("%-46s %s  %s" % (name, text, "ok" if good else "MISSED"))
 targets = {0: 100.0, 10000: 100.0, 100000: 250.0}
-for existing, target in targets.items():
-    mine = [r for r in runs if r["existing"] == existing]
+for folder, existing in [(f, e) for f in (False, True) for e in targets]:
+    target = targets[existing]
+    mine = [r for r in runs if r["existing"] == existing and r.get("folder", False) == folder]
     label = "empty library" if existing == 0 else "%d resources" % existing
+    if folder:
+        label += " into a user folder"
     med = lambda key: statistics.median(r[key] for r in mine)
     check("%s: rows" % label, all(r["rows"] == n for r in mine),
           "%s of %d" % ("/".join(str(r["rows"]) for r in mine), n))
+    if folder:
+        check("%s: related" % label, all(r["related"] == n for r in mine),
+              "%s of %d" % ("/".join(str(r["related"]) for r in mine), n))
     check("%s: import stall" % label, med("importStallMs") <= target,
           "%.1f ms (median of %d; runs %s), target <= %.0f ms"
           % (med("importStallMs"), len(mine),
@@ -102,13 +118,21 @@ for existing, target in targets.items():
           % (med("refreshStallMs"), ", ".join("%.0f" % r["refreshStallMs"] for r in mine), target))
     check("%s: grid as a search" % label, all(r["gridMatchesSearch"] for r in mine),
           "%d of %d runs" % (sum(1 for r in mine if r["gridMatchesSearch"]), len(mine)))
-    print("%-30s %.1f ms median slice, %.0f ms import, views done %.0f ms after it, "
+    print("%-46s %.1f ms median slice, %.0f ms import, views done %.0f ms after it, "
           "library filled in %.0f ms"
           % ("%s: other" % label, med("medianStallMs"), med("importMs"), med("refreshMs"),
              med("fillMs")))
-    if existing == 0:
+    if folder:
+        shown = [r for r in runs if r["existing"] == existing and not r.get("folder", False)]
+        base = statistics.median(max(r["importStallMs"], r["refreshStallMs"]) for r in shown)
+        worst = max(med("importStallMs"), med("refreshStallMs"))
+        print("%-46s %.1f ms longest stall, %.1f ms with \"所有\" shown, ratio %.2f; "
+              "relating step %.1f ms (median)"
+              % ("%s: against all shown" % label, worst, base, worst / base if base else 0,
+                 med("relateMs")))
+    if existing == 0 and not folder:
         ratios = [r["importMs"] / r["referenceMs"] for r in mine if r["referenceMs"]]
-        print("%-30s %.0f ms through the frame, %.0f ms store alone, ratio %.2f (median)"
+        print("%-46s %.0f ms through the frame, %.0f ms store alone, ratio %.2f (median)"
               % ("%s: import time" % label, med("importMs"), med("referenceMs"),
                  statistics.median(ratios)))
 for name, line, target, ref in (("12 MP JPEG", sys.argv[3], 250.0, "Qt alone, whole picture"),

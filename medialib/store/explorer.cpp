@@ -14,6 +14,7 @@
 #include "medialib/store/resourcesearchprocess.h"
 #include "medialib/store/resourcesortprocess.h"
 #include "medialib/store/sqlitecommand.h"
+#include "medialib/store/storequery.h"
 
 #include <algorithm>
 #include <numeric>
@@ -428,10 +429,7 @@ IFolderPtrList Explorer::searchFolders(QList<int> searchTypes, const QVariant &p
 bool Explorer::addResourcesToFolder(const QStringList &resourcePaths, const QString &folderId,
                                     QString &error)
 {
-    const IFolderPtr folder = m_folderManager->folderById(folderId);
-    // A folder without a row would get relations that no folder shows, and
-    // its resources would leave "unclassified" for nowhere.
-    if (!folder || folder->id().isEmpty() || folder->id() != folderId)
+    if (!isStoredFolder(folderId))
         return true;
     QStringList ids;
     for (const QString &path : resourcePaths) {
@@ -439,8 +437,16 @@ bool Explorer::addResourcesToFolder(const QStringList &resourcePaths, const QStr
         if (resource)
             ids.append(resource->id());
     }
-    m_resFolderRelationManager->addRelations(ids, folder->id(), error);
+    m_resFolderRelationManager->addRelations(ids, folderId, error);
     return true;
+}
+
+bool Explorer::isStoredFolder(const QString &folderId)
+{
+    // A folder without a row would get relations that no folder shows, and
+    // its resources would leave "unclassified" for nowhere.
+    const IFolderPtr folder = m_folderManager->folderById(folderId);
+    return folder && !folder->id().isEmpty() && folder->id() == folderId;
 }
 
 bool Explorer::removeResourcesFromFolder(const QStringList &resourcePaths,
@@ -492,15 +498,35 @@ IResFolderRelationManager *Explorer::resFolderRelationManager()
 void Explorer::onResourceAdd(IResourcePtrList resList)
 {
     emit resourceAdd(resList);
+    // The import hands over the stored resources themselves: relating them
+    // by their ids spares looking every path up again, which reads the whole
+    // resource table each time (it has no index on the path). Only those
+    // still stored are related: the event loop may have run during the
+    // import, and a resource removed meanwhile must not leave a relation.
+    QStringList ids;
     QStringList paths;
-    for (const IResourcePtr &resource : qAsConst(resList))
+    for (const IResourcePtr &resource : qAsConst(resList)) {
+        ids.append(resource->id());
         paths.append(resource->path());
+    }
+    QSet<QString> stored;
+    QString error;
+    const bool known = StoreQuery::collectAmong(
+        QStringLiteral("select resourceId from resourceMananger where resourceId in (%1)"),
+        QVariantList(), ids, stored, error);
+    QStringList present;
+    for (const QString &id : qAsConst(ids)) {
+        if (stored.contains(id))
+            present.append(id);
+    }
     const IFolderPtrList selected = FolderSelector::instance()->selectedFolders();
     for (const IFolderPtr &folder : selected) {
         if (!folder || folder->type() != FolderTypeOrdinary)
             continue;
-        QString error;
-        addResourcesToFolder(paths, folder->id(), error);
+        if (!known)
+            addResourcesToFolder(paths, folder->id(), error);
+        else if (isStoredFolder(folder->id()))
+            m_resFolderRelationManager->addRelations(present, folder->id(), error);
     }
 }
 

@@ -76,6 +76,8 @@ private:
     IResourcePtrList runSort(const IResourcePtrList &list, int sortType);
     // The ids of the relations of resourceId to labels named labelName.
     QStringList labelRelationIds(const QString &resourceId, const QString &labelName);
+    // Whether folderId names a folder that has a row.
+    bool isStoredFolder(const QString &folderId);
 
     IResourceManager *m_resourceManager;
     ILabelManager *m_labelManager;

@@ -13,14 +13,21 @@ IResFolderRelationPtrList ResFolderRelationManager::addRelations(const QStringLi
                                                                  const QString &folderId,
                                                                  QString &error)
 {
-    IResFolderRelationPtrList added;
+    // The pairs stored already come from one read, and the new ones are
+    // written in one transaction: the table has no index, so a check per id
+    // would read all of it every time. When the read fails each id is
+    // checked on its own (a failed check stores the pair all the same).
+    QSet<QString> paired;
+    const bool known = !resIds.isEmpty() && pairedAmong(resIds, folderId, paired, error);
+    QStringList fresh;
     for (const QString &resId : resIds) {
-        if (pairStored(resId, folderId, error))
+        if (known ? paired.contains(resId)
+                  : (paired.contains(resId) || pairStored(resId, folderId, error)))
             continue;
-        IResFolderRelationPtr relation = storePair(resId, folderId, error);
-        if (relation)
-            added.append(relation);
+        paired.insert(resId);
+        fresh.append(resId);
     }
+    const IResFolderRelationPtrList added = storePairs(fresh, folderId, error);
     if (!added.isEmpty())
         emit GlobalSignalManager::instance()->resFolderRelationAdded(added);
     return added;

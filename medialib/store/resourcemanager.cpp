@@ -266,30 +266,9 @@ IResourcePtrList ResourceManager::addResources(const QStringList &paths, QString
 bool ResourceManager::readStoredPaths(const QStringList &paths, QSet<QString> &stored,
                                       QString &error)
 {
-    // The database compares while it reads the table, so only the paths
-    // found are handed over; the list goes in as few statements as the
-    // limit on bound values allows.
-    const int chunk = 10000;
-    for (int from = 0; from < paths.size(); from += chunk) {
-        const QStringList part = paths.mid(from, chunk);
-        QStringList markers;
-        QVariantList values;
-        for (const QString &path : part) {
-            markers.append(QStringLiteral("?"));
-            values.append(path);
-        }
-        QSqlQuery query;
-        query.setForwardOnly(true);
-        if (!StoreQuery::execPrepared(query,
-                                      QStringLiteral("select resourcePath from resourceMananger "
-                                                     "where resourcePath in (%1)")
-                                          .arg(markers.join(QLatin1Char(','))),
-                                      values, error))
-            return false;
-        while (query.next())
-            stored.insert(query.value(0).toString());
-    }
-    return true;
+    return StoreQuery::collectAmong(
+        QStringLiteral("select resourcePath from resourceMananger where resourcePath in (%1)"),
+        QVariantList(), paths, stored, error);
 }
 
 QStringList ResourceManager::storedPathsAmong(const QStringList &paths)

@@ -54,6 +54,28 @@ bool selectRows(const QString &statement, const QVariantList &values, QList<QVar
     return true;
 }
 
+bool collectAmong(const QString &statement, const QVariantList &leading,
+                  const QStringList &values, QSet<QString> &found, QString &error)
+{
+    const int chunk = 10000;
+    for (int from = 0; from < values.size(); from += chunk) {
+        const int count = qMin(chunk, values.size() - from);
+        QStringList markers;
+        QVariantList bound = leading;
+        for (int i = from; i < from + count; ++i) {
+            markers.append(QStringLiteral("?"));
+            bound.append(values.at(i));
+        }
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        if (!execPrepared(query, statement.arg(markers.join(QLatin1Char(','))), bound, error))
+            return false;
+        while (query.next())
+            found.insert(query.value(0).toString());
+    }
+    return true;
+}
+
 QString containsPattern(const QString &text)
 {
     return QStringLiteral("%") + ICommon::escapeLikePattern(text) + QStringLiteral("%");

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -22,6 +24,14 @@ bool execPrepared(QSqlQuery &query, const QString &statement, const QVariantList
 // result is false.
 bool selectRows(const QString &statement, const QVariantList &values, QList<QVariantMap> &rows,
                 QString &error);
+
+// Runs statement, whose "%1" stands for a list of markers, for the values in
+// as few runs as the limit on bound values allows, with the leading values
+// bound first in each run, and adds the first column of every row to found.
+// The database compares while it reads, so only the matches are handed
+// over. On failure error gets the driver's text and the result is false.
+bool collectAmong(const QString &statement, const QVariantList &leading,
+                  const QStringList &values, QSet<QString> &found, QString &error);
 
 // The bound LIKE patterns (escape character "/") for "contains text" and
 // "begins with text".

@@ -10,7 +10,10 @@
 // the reference: for pictures the whole picture read and scaled to the
 // thumbnail's width, as Qt alone does it; for videos the probe alone.
 //
-// Usage: medialib-import-bench <work folder> [count] [rows already there]
+// With --folder the import goes into a user folder made and shown (selected)
+// before it, so the store relates the new resources to it afterwards.
+//
+// Usage: medialib-import-bench [--folder] <work folder> [count] [rows already there]
 //        medialib-import-bench --files <work folder> <file>...
 
 #include "tests/medialib/browser/browserfixture.h"
@@ -27,6 +30,7 @@
 #include "medialib/store/explorer.h"
 #include "medialib/store/folderselector.h"
 #include "medialib/store/icommon.h"
+#include "medialib/store/iresfolderrelationmanager.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
 #include "medialib/store/resourcedecodemedia.h"
@@ -222,11 +226,14 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("LumaretAssist"));
     lumaretInitResources();
     lumaretInitVips(argv[0]);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--files"))
         return perFile(QDir(args.at(2)), args.mid(3));
+    const bool intoFolder = args.size() > 1 && args.at(1) == QLatin1String("--folder");
+    if (intoFolder)
+        args.removeAt(1);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: medialib-import-bench <work folder> [count] [rows]\n"
+        std::fprintf(stderr, "usage: medialib-import-bench [--folder] <work folder> [count] [rows]\n"
                              "       medialib-import-bench --files <work folder> <file>...\n");
         return 2;
     }
@@ -273,9 +280,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const double fillMs = double(fillClock.nsecsElapsed()) / 1e6;
+    IFolderPtr userFolder;
+    if (intoFolder) {
+        userFolder = explorer->addFolder(QStringLiteral("导入"), FolderTypeOrdinary, error);
+        if (!userFolder) {
+            std::fprintf(stderr, "cannot make the folder: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     MRMSystem frame;
     frame.resize(1280, 720);
     frame.show();
+    if (userFolder)
+        BrowserFixture::selectFolder(userFolder);
     ImportResourceProgressBar *bar = frame.importProgressBar();
     int barValues = 0;
     int lastValue = -1;
@@ -295,6 +312,15 @@ int main(int argc, char **argv)
     double lastAddingMs = 0;
     QObject::connect(explorer, &IExplorer::resourceAdding, &frame,
                      [&](qulonglong) { lastAddingMs = meter.nowMs(); });
+    // The step that relates the new resources to the shown user folder,
+    // with the views taking the relations in: from the end of the views'
+    // handling of the new resources to the end of that of the relations.
+    double relateFromMs = 0;
+    double relateMs = 0;
+    QObject::connect(explorer, &IExplorer::resourceAdd, &frame,
+                     [&](IResourcePtrList) { relateFromMs = meter.nowMs(); });
+    QObject::connect(explorer, &IExplorer::resFolderRelationAdd, &frame,
+                     [&](IResFolderRelationPtrList) { relateMs = meter.nowMs() - relateFromMs; });
     QTimer::singleShot(50, &frame, [&] {
         meter.start();
         clock.start();
@@ -338,8 +364,16 @@ int main(int argc, char **argv)
     }
     const QString treeCount =
         frame.classificationManagerPanel()->view()->allItem()->itemWidget()->countLabel()->text();
+    // Into a user folder: every new resource is related to it once.
+    const int related =
+        userFolder ? explorer->resFolderRelationManager()->relationsByFolderId(userFolder->id()).size()
+                   : 0;
+    const bool relatedOk = !userFolder || related == count;
     QJsonObject result{{"files", count},
                        {"existing", existing},
+                       {"folder", intoFolder},
+                       {"related", related},
+                       {"relateMs", relateMs},
                        {"fillMs", fillMs},
                        {"rows", rows},
                        {"gridItems", grid->listWidget()->count()},
@@ -360,5 +394,5 @@ int main(int argc, char **argv)
                        {"barValues", barValues},
                        {"barHidden", !bar->isVisible()}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
-    return rows == count && gridMatches ? 0 : 1;
+    return rows == count && gridMatches && relatedOk ? 0 : 1;
 }

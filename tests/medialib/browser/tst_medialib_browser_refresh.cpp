@@ -17,6 +17,8 @@
 #include "medialib/browser/resourceviewpanel.h"
 #include "medialib/store/explorer.h"
 #include "medialib/store/folderselector.h"
+#include "medialib/store/icommon.h"
+#include "medialib/store/iresfolderrelationmanager.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/setting.h"
 #include "src/lumaretresources.h"
@@ -61,6 +63,15 @@ QStringList ids(const IResourcePtrList &list)
     return result;
 }
 
+// The pairs of a list of folder relations as "resource>folder" texts.
+QStringList pairs(const IResFolderRelationPtrList &list)
+{
+    QStringList result;
+    for (const IResFolderRelationPtr &relation : list)
+        result.append(relation->resId() + QLatin1Char('>') + relation->folderId());
+    return result;
+}
+
 } // namespace
 
 class TestMedialibBrowserRefresh : public QObject
@@ -76,6 +87,9 @@ private slots:
     void newestWinsDuringTheRefresh();
     void closingDuringTheRefresh();
     void refreshHoldsTheLoopBriefly();
+    void importRelatesToSelectedFolders_data();
+    void importRelatesToSelectedFolders();
+    void relatingHoldsTheLoopBriefly();
 
 private:
     // A new library in a folder of its own with the existing resources: a
@@ -88,6 +102,10 @@ private:
     // returned and the grid is still taking its resources in (one per slice).
     bool importWhileShowingAll(const QString &tag);
     bool waitForViews();
+    // Imports paths through the frame while folder is shown and gives the
+    // longest time the event loop was held, in ms, until the grid and the
+    // tree have taken the import in (negative when they never do).
+    double longestHoldDuringImport(const IFolderPtr &folder, const QStringList &paths);
     // The grid against a new search of the selected folders, the tree's
     // counts against the all-resources searches of their folders.
     void verifyAsASearch();
@@ -470,6 +488,260 @@ void TestMedialibBrowserRefresh::refreshHoldsTheLoopBriefly()
                             .arg(longestMs, 0, 'f', 1)
                             .arg(referenceMs, 0, 'f', 1)));
     qInfo("event loop held %.1f ms at most; one search %.1f ms", longestMs, referenceMs);
+}
+
+void TestMedialibBrowserRefresh::importRelatesToSelectedFolders_data()
+{
+    // The shown folders ("all" is "所有", "user" a folder holding four of the
+    // resources there before, "empty" a new user folder), whether the import
+    // list holds paths stored already (two of them in "user"), repeats
+    // paths, and takes its files from a folder tree on disk.
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("storedPaths");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<bool>("tree");
+    // Whether the first new resource is removed again while the import runs
+    // (its progress announcement may run the event loop).
+    QTest::addColumn<bool>("removedDuring");
+    const QStringList user{QStringLiteral("user")};
+    QTest::newRow("empty folder") << QStringList{"empty"} << false << false << false << false;
+    QTest::newRow("folder holding some of the paths") << user << true << false << false << false;
+    QTest::newRow("duplicates in the import list") << user << false << true << false << false;
+    QTest::newRow("nested folder on disk") << user << false << false << true << false;
+    QTest::newRow("two user folders and all")
+        << QStringList{"all", "user", "empty"} << true << true << false << false;
+    QTest::newRow("only stored paths") << user << true << false << false << false;
+    QTest::newRow("new resource removed during the import")
+        << QStringList{"user", "empty"} << false << false << false << true;
+}
+
+void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
+{
+    QFETCH(QStringList, shown);
+    QFETCH(bool, storedPaths);
+    QFETCH(bool, repeats);
+    QFETCH(bool, tree);
+    QFETCH(bool, removedDuring);
+
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    Setting::instance()->setSortType(0);
+    QVERIFY(prepareLibrary(Shown::UserFolder));
+    IExplorer *explorer = Explorer::instance();
+    QString error;
+    const IFolderPtr empty = explorer->addFolder(QStringLiteral("空"), FolderTypeOrdinary, error);
+    QVERIFY(empty);
+    IFolderPtrList selected;
+    for (const QString &name : qAsConst(shown))
+        selected.append(name == QLatin1String("all")    ? BrowserFixture::allFolder()
+                        : name == QLatin1String("user") ? m_userFolder
+                                                        : empty);
+    FolderSelector::instance()->setSelectedFolders(selected);
+    QVERIFY(waitForViews());
+
+    const QString library = m_dir.filePath(QStringLiteral("lib%1/").arg(m_library));
+    QStringList paths;
+    if (storedPaths) {
+        for (int i : {0, 5, 1})
+            paths.append(library + QStringLiteral("media/") + kExistingNames.at(i));
+    }
+    const bool onlyStored = QTest::currentDataTag() == QLatin1String("only stored paths");
+    QStringList fresh;
+    for (int i = 0; !onlyStored && i < kImportedNames.size(); ++i) {
+        const QString sub = tree ? QStringLiteral("a/") + QStringLiteral("b/").repeated(i % 3) : QString();
+        fresh.append(library + QStringLiteral("new/") + sub + kImportedNames.at(i));
+        QVERIFY(BrowserFixture::writePng(fresh.last(), 24, 16, Qt::darkGreen));
+    }
+    paths += tree ? ICommon::getFileList(library + QStringLiteral("new")) : fresh;
+    if (repeats) {
+        paths.insert(2, paths.at(0));
+        paths.append(paths.at(1));
+        paths.append(paths.at(0));
+    }
+
+    // What the import announces, and the relations there before it.
+    QStringList events;
+    QStringList announcedIds;
+    QObject context;
+    connect(explorer, &IExplorer::resourceAdd, &context, [&](IResourcePtrList list) {
+        events.append(QStringLiteral("resourceAdd ") + ids(list).join(QLatin1Char(',')));
+    });
+    connect(explorer, &IExplorer::resFolderRelationAdd, &context,
+            [&](IResFolderRelationPtrList list) {
+                events.append(QStringLiteral("resFolderRelationAdd ")
+                              + pairs(list).join(QLatin1Char(',')));
+                for (const IResFolderRelationPtr &relation : list)
+                    announcedIds.append(relation->relationId());
+            });
+    connect(explorer, &IExplorer::resourceAddFinished, &context, [&](qulonglong count) {
+        events.append(QStringLiteral("resourceAddFinished %1").arg(count));
+    });
+    QString removed;
+    if (removedDuring) {
+        connect(explorer, &IExplorer::resourceAdding, &context, [&](qulonglong count) {
+            QString removeError;
+            if (count == 2 && explorer->removeResources({fresh.first()}, removeError))
+                removed = fresh.first();
+        });
+    }
+    IResFolderRelationManager *relations = explorer->resFolderRelationManager();
+    const IResFolderRelationPtrList before = relations->allRelations();
+
+    const IResourcePtrList added = explorer->addResources(paths, error);
+    QCOMPARE(removed.isEmpty(), !removedDuring);
+
+    // Every new file stored once, in list order; each shown user folder
+    // gets the new resources it does not hold yet, announced together after
+    // the resources themselves, in the order the folders are selected.
+    QStringList expectedPaths;
+    for (const QString &path : qAsConst(paths)) {
+        if (fresh.contains(path) && !expectedPaths.contains(path))
+            expectedPaths.append(path);
+    }
+    QStringList addedPaths;
+    for (const IResourcePtr &resource : added)
+        addedPaths.append(resource->path());
+    QCOMPARE(addedPaths, expectedPaths);
+    QStringList expected;
+    if (!added.isEmpty())
+        expected.append(QStringLiteral("resourceAdd ") + ids(added).join(QLatin1Char(',')));
+    QStringList expectedPairs = pairs(before);
+    for (const IFolderPtr &folder : qAsConst(selected)) {
+        if (folder->type() != FolderTypeOrdinary)
+            continue;
+        QStringList made;
+        for (const IResourcePtr &resource : added) {
+            if (resource->path() == removed)
+                continue;
+            const QString pair = resource->id() + QLatin1Char('>') + folder->id();
+            if (!expectedPairs.contains(pair)) {
+                expectedPairs.append(pair);
+                made.append(pair);
+            }
+        }
+        if (!made.isEmpty())
+            expected.append(QStringLiteral("resFolderRelationAdd ") + made.join(QLatin1Char(',')));
+    }
+    expected.append(QStringLiteral("resourceAddFinished %1").arg(added.size()));
+    QCOMPARE(events, expected);
+
+    // The table: each pair once, the rows there before untouched, the new
+    // rows exactly the announced ones.
+    const IResFolderRelationPtrList after = relations->allRelations();
+    QStringList afterPairs = pairs(after);
+    afterPairs.sort();
+    expectedPairs.sort();
+    QCOMPARE(afterPairs, expectedPairs);
+    QStringList newIds;
+    QStringList beforeIds;
+    for (const IResFolderRelationPtr &relation : before)
+        beforeIds.append(relation->relationId());
+    for (const IResFolderRelationPtr &relation : after) {
+        if (!beforeIds.contains(relation->relationId()))
+            newIds.append(relation->relationId());
+    }
+    newIds.sort();
+    announcedIds.sort();
+    QCOMPARE(newIds, announcedIds);
+
+    // The grid and the tree's counts as a new search gives them.
+    QVERIFY(waitForViews());
+    verifyAsASearch();
+}
+
+double TestMedialibBrowserRefresh::longestHoldDuringImport(const IFolderPtr &folder,
+                                                           const QStringList &paths)
+{
+    BrowserFixture::selectFolder(folder);
+    if (!waitForViews())
+        return -1;
+    QTest::qWait(50);
+    ResourceView *grid = m_frame->resourceViewPanel()->resourceView();
+    ClassificationManagerView *tree = m_frame->classificationManagerPanel()->view();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    bool imported = false;
+    bool done = false;
+    QEventLoop loop;
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(1);
+    QObject::connect(&meter, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+        if (imported && !grid->isInserting() && !tree->isRecounting()) {
+            done = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        meter.start();
+        m_frame->classificationManagerPanel()->importPaths(paths);
+        imported = true;
+    });
+    loop.exec();
+    meter.stop();
+    return done ? double(longest) / 1e6 : -1;
+}
+
+void TestMedialibBrowserRefresh::relatingHoldsTheLoopBriefly()
+{
+    // A library large enough that looking each new resource up again by its
+    // path (a whole-table read each) would hold the loop far longer than
+    // anything else the import does.
+    constexpr int kRows = 20000;
+    constexpr int kPictures = 200;
+    ResourceViewPanel *panel = m_frame->resourceViewPanel();
+    panel->searchLineEdit()->clear();
+    Setting::instance()->setSearchTypeList({1, 0, 2});
+    Setting::instance()->setSortType(0);
+    QString error;
+    const QString library = m_dir.filePath(QStringLiteral("relating"));
+    QVERIFY2(newLibrary(library, error), qPrintable(error));
+    QVERIFY(BrowserFixture::prefill(kRows));
+    const IFolderPtr folder =
+        Explorer::instance()->addFolder(QStringLiteral("导入"), FolderTypeOrdinary, error);
+    QVERIFY(folder);
+    // A shared machine can hold the loop now and then by itself (a slow
+    // disk sync, a busy processor): the best of three attempts counts, each
+    // an import with "所有" shown (the reference, where nothing is related
+    // afterwards) and one into the folder.
+    double referenceMs = 0;
+    double relatedMs = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QStringList reference;
+        QStringList related;
+        for (int i = 0; i < kPictures; ++i) {
+            reference.append(library + QStringLiteral("/shown%1/all%2.png").arg(attempt).arg(i));
+            related.append(library + QStringLiteral("/into%1/folder%2.png").arg(attempt).arg(i));
+            QVERIFY(BrowserFixture::writePng(reference.last(), 24, 16, Qt::darkBlue));
+            QVERIFY(BrowserFixture::writePng(related.last(), 24, 16, Qt::darkRed));
+        }
+        referenceMs = longestHoldDuringImport(BrowserFixture::allFolder(), reference);
+        QVERIFY(referenceMs >= 0);
+        relatedMs = longestHoldDuringImport(folder, related);
+        QVERIFY(relatedMs >= 0);
+        QCOMPARE(Explorer::instance()
+                     ->resFolderRelationManager()
+                     ->relationsByFolderId(folder->id())
+                     .size(),
+                 kPictures * (attempt + 1));
+        QCOMPARE(panel->resourceView()->listWidget()->count(), kPictures * (attempt + 1));
+        qInfo("event loop held %.1f ms at most into a user folder; %.1f ms with all shown",
+              relatedMs, referenceMs);
+        if (relatedMs < 3 * referenceMs + 50)
+            break;
+    }
+    QVERIFY2(relatedMs < 3 * referenceMs + 50,
+             qPrintable(QStringLiteral("event loop held %1 ms at most importing into a user "
+                                       "folder; %2 ms with \"所有\" shown")
+                            .arg(relatedMs, 0, 'f', 1)
+                            .arg(referenceMs, 0, 'f', 1)));
 }
 
 LUMARET_MEDIA_TEST_MAIN(QApplication, TestMedialibBrowserRefresh)

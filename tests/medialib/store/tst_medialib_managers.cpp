@@ -73,6 +73,8 @@ private slots:
     void labelsAddAndRemove();
     void labelRelationPairsAreUnique();
     void folderRelationPairsAreUnique();
+    void folderRelationsWhenAnInsertFails_data();
+    void folderRelationsWhenAnInsertFails();
     void removeRelationsAnnouncesOnlyRemoved();
     void foldersAddCreateRemove();
     void hostileIdsInRelationLookups();
@@ -643,6 +645,47 @@ void TestMedialibManagers::folderRelationPairsAreUnique()
     QCOMPARE(rows(m_db, "select * from resFolderRelationManager").size(), 3);
     QCOMPARE(m_folderRelations->relationsByResId("{a}").size(), 2);
     QCOMPARE(m_folderRelations->relationsByFolderId("{f}").size(), 2);
+}
+
+void TestMedialibManagers::folderRelationsWhenAnInsertFails_data()
+{
+    // How the refused insert ends: the statement alone, or everything
+    // written in the transaction so far.
+    QTest::addColumn<QString>("raise");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("statement refused") << QStringLiteral("abort") << QStringList{"{a}", "{c}"};
+    QTest::newRow("transaction undone") << QStringLiteral("rollback") << QStringList{"{c}"};
+}
+
+void TestMedialibManagers::folderRelationsWhenAnInsertFails()
+{
+    QFETCH(QString, raise);
+    QFETCH(QStringList, expected);
+    QVERIFY(StoreFixture::exec(m_db, QStringLiteral("create trigger refuse before insert on "
+                                                    "resFolderRelationManager when new.resId = "
+                                                    "'{b}' begin select raise(%1, 'refused'); end")
+                                         .arg(raise)));
+    HubRecorder hub;
+    QString error;
+    const IResFolderRelationPtrList made =
+        m_folderRelations->addRelations({"{a}", "{b}", "{c}"}, "{f}", error);
+    // The text of the last failure: the refusal, or the commit that then
+    // finds no transaction.
+    QVERIFY(!error.isEmpty());
+    // Exactly the relations whose rows are there are returned and announced.
+    QStringList resIds;
+    QStringList relationIds;
+    for (const IResFolderRelationPtr &relation : made) {
+        resIds.append(relation->resId());
+        relationIds.append(relation->relationId());
+    }
+    QCOMPARE(resIds, expected);
+    QCOMPARE(hub.events, QStringList{"resFolderRelationAdded [" + relationIds.join(',') + "]"});
+    QStringList stored;
+    for (const QVariantMap &row :
+         rows(m_db, "select relationId from resFolderRelationManager order by resId"))
+        stored.append(row.value("relationId").toString());
+    QCOMPARE(stored, relationIds);
 }
 
 void TestMedialibManagers::removeRelationsAnnouncesOnlyRemoved()
