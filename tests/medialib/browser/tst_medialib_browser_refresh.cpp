@@ -35,6 +35,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -104,8 +105,10 @@ private:
     bool waitForViews();
     // Imports paths through the frame while folder is shown and gives the
     // longest time the event loop was held, in ms, until the grid and the
-    // tree have taken the import in (negative when they never do).
-    double longestHoldDuringImport(const IFolderPtr &folder, const QStringList &paths);
+    // tree have taken the import in and shown is true (negative when they
+    // never do).
+    double longestHoldDuringImport(const IFolderPtr &folder, const QStringList &paths,
+                                   const std::function<bool()> &shown = [] { return true; });
     // The grid against a new search of the selected folders, the tree's
     // counts against the all-resources searches of their folders.
     void verifyAsASearch();
@@ -460,35 +463,12 @@ void TestMedialibBrowserRefresh::refreshHoldsTheLoopBriefly()
         }
         imported += paths.size();
         const QString expectedCount = QString::number(kRows + imported);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        const auto tick = [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = qMax(longest, now - last);
-            last = now;
-        };
-        QEventLoop loop;
-        QTimer meter;
-        meter.setTimerType(Qt::PreciseTimer);
-        meter.setInterval(1);
-        QObject::connect(&meter, &QTimer::timeout, &loop, [&] {
-            tick();
-            if (tiles->count() == kRows + imported && allCount->text() == expectedCount)
-                loop.quit();
+        longestMs = longestHoldDuringImport(all, paths, [&] {
+            return tiles->count() == kRows + imported && allCount->text() == expectedCount;
         });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        QTimer::singleShot(0, &loop, [&] {
-            clock.start();
-            meter.start();
-            m_frame->classificationManagerPanel()->importPaths(paths);
-            tick();
-        });
-        loop.exec();
-        meter.stop();
+        QVERIFY(longestMs >= 0);
         QCOMPARE(tiles->count(), kRows + imported);
         QCOMPARE(allCount->text(), expectedCount);
-        longestMs = double(longest) / 1e6;
         qInfo("event loop held %.1f ms at most; one search %.1f ms", longestMs, referenceMs);
         if (longestMs < referenceMs / 2)
             break;
@@ -660,7 +640,8 @@ void TestMedialibBrowserRefresh::importRelatesToSelectedFolders()
 }
 
 double TestMedialibBrowserRefresh::longestHoldDuringImport(const IFolderPtr &folder,
-                                                           const QStringList &paths)
+                                                           const QStringList &paths,
+                                                           const std::function<bool()> &shown)
 {
     BrowserFixture::selectFolder(folder);
     if (!waitForViews())
@@ -681,7 +662,7 @@ double TestMedialibBrowserRefresh::longestHoldDuringImport(const IFolderPtr &fol
         const qint64 now = clock.nsecsElapsed();
         longest = qMax(longest, now - last);
         last = now;
-        if (imported && !grid->isInserting() && !tree->isRecounting()) {
+        if (imported && !grid->isInserting() && !tree->isRecounting() && shown()) {
             done = true;
             loop.quit();
         }
