@@ -13,8 +13,11 @@ include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
 include(LumaretLazyLibrary)
 
+# Not under a sanitizer: its run is about our memory, the stand-ins are not
+# instrumented, and its leak check stumbles over libraries opened this way.
 set(lazy_default OFF)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND NOT LUMARET_SANITIZE)
   set(lazy_default ON)
 endif()
 option(LUMARET_LAZY_MEDIA_LIBS "Open the FFmpeg libraries and libvips at their first call, not at start" ${lazy_default})

@@ -99,7 +99,10 @@ private slots:
         page.tabs()->setCurrentIndex(LuMacroWidget::ShareTab);
         QVERIFY(page.webView());
         QVERIFY(isLibraryLoaded("libQt5WebEngineCore"));
-        QVERIFY(QOpenGLContext::globalShareContext() && QOpenGLContext::globalShareContext()->isValid());
+        QVERIFY(QOpenGLContext::globalShareContext());
+        // The sanitizer run draws without OpenGL: the context is made but not valid there.
+        if (qEnvironmentVariable("QT_XCB_GL_INTEGRATION") != QLatin1String("none"))
+            QVERIFY(QOpenGLContext::globalShareContext()->isValid());
         QCOMPARE(page.webView()->parentWidget()->layout()->indexOf(page.webView()), 0);
         QVERIFY(peer.waitForRequests(QStringLiteral("/api/broad/broad"), 1, 30000));
         QCOMPARE(peer.requestsFor(QStringLiteral("/api/broad/broad")).at(0).target,
