@@ -86,14 +86,19 @@ QString plainText(const QString &text, Qt::TextFormat format)
     return text;
 }
 
+// Separators (dots, colons) laid over other widgets are not read.
+bool isSeparator(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 void checkLabel(QLabel *label, Report &report)
 {
     const QString text = label->text();
     if (text.isEmpty() || toolTipHolds(label, plainText(text, label->textFormat())))
         return;
     const QString shown = plainText(text, label->textFormat()).simplified();
-    // Separators (dots, colons) laid over other widgets are not read.
-    if (std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+    if (isSeparator(shown))
         return;
     if (label->wordWrap()) {
         // Wrapped lines must all fit the label's height.
@@ -405,10 +410,7 @@ QString shownText(QWidget *w)
         if (!label->pixmap(Qt::ReturnByValue).isNull())
             return QStringLiteral("[picture]");
         const QString text = plainText(label->text(), label->textFormat()).simplified();
-        // Separators laid over other widgets, as in checkLabel.
-        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
-            return QString();
-        return text;
+        return isSeparator(text) ? QString() : text;
     }
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         return button->text();
