@@ -16,6 +16,7 @@
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/resource.h"
 #include "medialib/store/setting.h"
+#include "medialib/store/storeheap.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -146,6 +147,8 @@ bool generate(const QString &work, int count, IFolderPtr &folder)
 
 int main(int argc, char **argv)
 {
+    // The heap set up as the program sets it up.
+    StoreHeap::prepare();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("LumaretAssist"));

@@ -5,6 +5,7 @@
 #include "app/shell/logingate.h"
 #include "app/state/decodeoperator.h"
 #include "app/state/version.h"
+#include "medialib/store/storeheap.h"
 #include "platform/crashdump/crashdump.h"
 #include "platform/singleinstance/qtsingleapplication.h"
 #include "platform/shellexecute/shellexecute.h"
@@ -131,6 +132,8 @@ int appMain(int &argc, char **argv)
 {
     // No GL set-up for the web engine here: the macro page's sharing view
     // loads the engine and makes the shared GL context when first shown.
+    // The heap as the media library's long result lists need it.
+    StoreHeap::prepare();
     QtSingleApplication app(argc, argv, true);
     if (app.isRunning()) {
         qWarning().noquote() << QCoreApplication::applicationName() << "is allready running";

@@ -394,7 +394,7 @@ bool IChineseStringHelper::SortKeys::appendSegment(const QString &name, int star
     if (std::memchr(e, 0, mScratch.size()))
         return false;
     const int cls = byteClass(e, length);
-    Segment segment{int(mBytes.size()), 0, start, end - start, cls};
+    Segment segment{int(mBytes.size()), 0, start, end - start, cls, name.at(start).unicode()};
     mBytes.push_back(char(cls));
     if (cls == 1) {
         // compareDigitRuns: the count of significant leading digits, the
@@ -498,7 +498,8 @@ int IChineseStringHelper::SortKeys::compare(const SortKeys &keysA, int a, const 
                                    sb.keyLength);
         if (r == 0)
             continue;
-        if (sa.byteClass != 1 && sb.byteClass != 1) {
+        // Texts that start differently are no beginning of one another.
+        if (sa.byteClass != 1 && sb.byteClass != 1 && sa.first == sb.first) {
             const QStringRef ta(&keysA.mTexts[std::size_t(a)], sa.text, sa.textLength);
             const QStringRef tb(&keysB.mTexts[std::size_t(b)], sb.text, sb.textLength);
             if (ta.startsWith(tb))

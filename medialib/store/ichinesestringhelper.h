@@ -110,6 +110,7 @@ private:
         int text;      // offset into the name's text
         int textLength;
         int byteClass;
+        ushort first; // the text's first UTF-16 unit
     };
     struct Name
     {

@@ -22,6 +22,7 @@
 #include "medialib/store/folderselector.h"
 #include "medialib/store/medialibtypes.h"
 #include "medialib/store/setting.h"
+#include "medialib/store/storeheap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -346,6 +347,8 @@ int main(int argc, char **argv)
     // unless the caller chose another.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The heap set up as the program sets it up.
+    StoreHeap::prepare();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("LumaretAssist"));

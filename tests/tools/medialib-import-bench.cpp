@@ -35,6 +35,7 @@
 #include "medialib/store/resource.h"
 #include "medialib/store/resourcedecodemedia.h"
 #include "medialib/store/setting.h"
+#include "medialib/store/storeheap.h"
 #include "src/lumaretresources.h"
 #include "transcode/core/vipsinit.h"
 
@@ -221,6 +222,8 @@ int perFile(const QDir &work, const QStringList &files)
 
 int main(int argc, char **argv)
 {
+    // The heap set up as the program sets it up.
+    StoreHeap::prepare();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("LumaretAssist"));

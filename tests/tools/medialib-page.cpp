@@ -27,6 +27,7 @@
 #include "medialib/store/explorer.h"
 #include "medialib/store/folderselector.h"
 #include "medialib/store/setting.h"
+#include "medialib/store/storeheap.h"
 #include "src/lumaretresources.h"
 #include "tests/medialib/store/medialibmedia.h"
 #include "tests/support/modalanswerer.h"
@@ -139,6 +140,8 @@ void selectRows(ResourceView *grid, const QList<int> &rows)
 
 int main(int argc, char **argv)
 {
+    // The heap set up as the program sets it up.
+    StoreHeap::prepare();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {

@@ -6,6 +6,8 @@
 #include "medialib/store/ichinesestringhelper.h"
 #include "medialib/store/resource.h"
 #include "medialib/store/resourcesortprocess.h"
+#include "medialib/store/storeheap.h"
+#include "tests/support/sanitizer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,6 +16,11 @@
 #include <ctime>
 #include <memory>
 #include <numeric>
+#include <vector>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -292,6 +299,7 @@ private slots:
     void storedDatesInTheOrderOfQDateTime();
     void sizesReadOnceAsTheyAreNow();
     void longNameListsInTheSameOrder();
+    void heapKeepsNoFreedBlocksAside();
 
 private:
     QTemporaryDir m_dir;
@@ -693,6 +701,39 @@ void TestMedialibSort::longNameListsInTheSameOrder()
             expected.append(list.at(index)->id());
         QCOMPARE(idsOf(strategy(code)->sortResources(list)), expected);
     }
+}
+
+// Space the heap puts aside in its fast lists when many small blocks of one
+// size are made and freed (more than the per-thread cache holds).
+static size_t fastListSpaceAddedByFreeing()
+{
+#if defined(M_MXFAST) && defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    std::vector<void *> blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks.push_back(std::malloc(48));
+    const size_t before = mallinfo2().fsmblks;
+    for (void *block : blocks)
+        std::free(block);
+    const size_t after = mallinfo2().fsmblks;
+    return after > before ? after - before : 0;
+#else
+    return 0;
+#endif
+}
+
+void TestMedialibSort::heapKeepsNoFreedBlocksAside()
+{
+    // A search frees the list it replaces, a hundred thousand resources of
+    // small blocks; kept aside, they are all merged at the next large
+    // request, in the middle of the next search.
+#if !defined(M_MXFAST) || !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 33) || defined(LUMARET_UNDER_SANITIZER)
+    QSKIP("needs glibc's own heap");
+#else
+    // What the heap does unless told otherwise (the measure itself works).
+    QVERIFY(fastListSpaceAddedByFreeing() > 0);
+    StoreHeap::prepare();
+    QCOMPARE(fastListSpaceAddedByFreeing(), size_t(0));
+#endif
 }
 
 QTEST_MAIN(TestMedialibSort)
