@@ -31,6 +31,8 @@ QString kindIcon(int type)
     }
 }
 
+const int kPngQuality = 80;
+
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 // An empty IEND chunk: length 0, the type, its CRC.
 const char kPngEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
@@ -70,7 +72,10 @@ bool ThumbnailFile::write(const QPixmap &picture, const QString &file)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (!picture.save(&out, "PNG")) {
+    // The fastest compression that still packs a thumbnail: at the library's
+    // usual level, a picture's thumbnail takes longer to pack than its file
+    // takes to read (quality 80 is compression level 1 of 9).
+    if (!picture.save(&out, "PNG", kPngQuality)) {
         out.cancelWriting();
         out.commit();
         return false;
