@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <numeric>
@@ -703,11 +704,18 @@ void TestMedialibSort::longNameListsInTheSameOrder()
     }
 }
 
+// glibc's own heap, whose fast lists can be looked at.
+#if defined(M_MXFAST) && defined(__GLIBC_PREREQ) && !defined(LUMARET_UNDER_SANITIZER)
+#if __GLIBC_PREREQ(2, 33)
+#define HEAP_FAST_LISTS_SHOWN 1
+#endif
+#endif
+
+#ifdef HEAP_FAST_LISTS_SHOWN
 // Space the heap puts aside in its fast lists when many small blocks of one
 // size are made and freed (more than the per-thread cache holds).
 static size_t fastListSpaceAddedByFreeing()
 {
-#if defined(M_MXFAST) && defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
     std::vector<void *> blocks;
     for (int i = 0; i < 1000; ++i)
         blocks.push_back(std::malloc(48));
@@ -716,17 +724,15 @@ static size_t fastListSpaceAddedByFreeing()
         std::free(block);
     const size_t after = mallinfo2().fsmblks;
     return after > before ? after - before : 0;
-#else
-    return 0;
-#endif
 }
+#endif
 
 void TestMedialibSort::heapKeepsNoFreedBlocksAside()
 {
     // A search frees the list it replaces, a hundred thousand resources of
     // small blocks; kept aside, they are all merged at the next large
     // request, in the middle of the next search.
-#if !defined(M_MXFAST) || !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 33) || defined(LUMARET_UNDER_SANITIZER)
+#ifndef HEAP_FAST_LISTS_SHOWN
     QSKIP("needs glibc's own heap");
 #else
     // What the heap does unless told otherwise (the measure itself works).
