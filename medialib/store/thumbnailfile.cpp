@@ -72,9 +72,9 @@ bool ThumbnailFile::write(const QPixmap &picture, const QString &file)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    // The fastest compression that still packs a thumbnail: at the library's
-    // usual level, a picture's thumbnail takes longer to pack than its file
-    // takes to read (quality 80 is compression level 1 of 9).
+    // The fastest compression that still packs a thumbnail: at Qt's default
+    // one, packing a clip's thumbnail took about as long as probing the clip
+    // (quality 80 is zlib's level 1).
     if (!picture.save(&out, "PNG", kPngQuality)) {
         out.cancelWriting();
         out.commit();
